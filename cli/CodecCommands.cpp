@@ -152,8 +152,9 @@ std::string convergedSolveStatistic(const ConvergedSolveReport& report) {
   const char* const outcome = !report.settled            ? "stopped unsettled at the pass limit after"
                               : !report.reachedTolerance ? "stopped short of the tolerance after"
                                                          : "converged in";
-  return format("%s %d conjugate-gradient steps (%d passes), %" PRId64 " pixels at 0 or 255, relative residual %.3g",
-                outcome, report.iterations, report.passes, report.boundPixels, report.relativeResidual);
+  return format("%s %d conjugate-gradient step%s (%d pass%s), %" PRId64 " pixels at 0 or 255, relative residual %.3g",
+                outcome, report.iterations, report.iterations == 1 ? "" : "s", report.passes,
+                report.passes == 1 ? "" : "es", report.boundPixels, report.relativeResidual);
 }
 
 void addCodecCommands(CommandLine& line) {

@@ -239,6 +239,12 @@ TEST(ConvergedSolveStatistic, AnUnfinishedSolveSaysSo) {
   EXPECT_EQ(cli::convergedSolveStatistic(report),
             "stopped unsettled at the pass limit after 1682 conjugate-gradient steps (50 passes), 40 pixels at 0 or "
             "255, relative residual 6.3e-09");
+  report.settled = true;
+  report.reachedTolerance = true;
+  report.iterations = 1;
+  report.passes = 1;
+  EXPECT_EQ(cli::convergedSolveStatistic(report),
+            "converged in 1 conjugate-gradient step (1 pass), 40 pixels at 0 or 255, relative residual 6.3e-09");
 }
 
 TEST_F(SyntheticRoundTrip, PlaneDumpsWriteTheBytesAsPgmAndTheViewsAsBitmaps) {
