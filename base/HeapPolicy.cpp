@@ -48,10 +48,9 @@ uint64_t reserveBound() {
 OfferedHeap reserveHugePageHeap(std::size_t reserve) {
   // The heap grows by a request plus the top pad; trimming keeps the pad.
   if (mallopt(M_TOP_PAD, static_cast<int>(reserve)) == 0) return {};
-  // Just over what is left at the heap's top, so that the heap grows, and
-  // small, so that the pages the probe's allocation writes lie below the
-  // first huge page: a huge page already touched in small pages stays so.
-  void* probe = std::malloc(mallinfo2().keepcost + kProbeMargin);
+  // Just over what is left at the heap's top, so that the heap grows.
+  const std::size_t probeBytes = mallinfo2().keepcost + kProbeMargin;
+  void* probe = std::malloc(probeBytes);
   if (probe == nullptr) return {};
   const auto start = reinterpret_cast<std::uintptr_t>(probe);
   std::free(probe);
@@ -59,7 +58,12 @@ OfferedHeap reserveHugePageHeap(std::size_t reserve) {
   // A probe outside the heap (the heap could not grow, or another allocator
   // serves malloc) leaves nothing to offer.
   if (end < start || end - start < reserve) return {};
-  const std::uintptr_t first = (start + kHugePage - 1) / kHugePage * kHugePage;
+  // A huge page whose range already holds a small page stays in small pages.
+  // Blocks made and freed before may have written anywhere below the heap's
+  // old top, and the probe's allocation wrote the heap's bookkeeping just
+  // past its own end: the first huge page offered lies above both.
+  const std::uintptr_t written = start + probeBytes + kProbeMargin;
+  const std::uintptr_t first = (written + kHugePage - 1) / kHugePage * kHugePage;
   const std::uintptr_t last = end / kHugePage * kHugePage;
   if (last <= first || ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0) return {};
   // The heap hands out its top in address order: the part below the first

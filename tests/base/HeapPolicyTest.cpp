@@ -3,6 +3,7 @@
 // fault per huge page rather than per small page. Each test runs in a process
 // of its own, so the policy changes no other test's heap.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -84,6 +85,41 @@ TEST(HeapPolicy, TouchingABlockFaultsWholeHugePages) {
   std::memset(block, 1, kBytes);
   const long faults = minorFaults() - before;
   // Read back, or the compiler may drop the fill of a block about to be freed.
+  long sum = 0;
+  for (std::size_t at = 0; at < kBytes; at += 4096) sum += block[at];
+  EXPECT_EQ(sum, static_cast<long>(kBytes / 4096));
+  std::free(block);
+  if (hugePagesDisabled()) {
+    EXPECT_GE(faults, 4000) << "without huge pages every small page faults";
+  } else {
+    EXPECT_LE(faults, 64) << "with huge pages, about one fault per 2 MiB";
+  }
+}
+
+// Pages the heap wrote before the offer, here a freed block at its top, lie
+// in small pages: a huge page whose range holds one would fault in small
+// pages too, so the offer begins above them.
+TEST(HeapPolicy, TheOfferBeginsAboveWhatTheHeapWroteBefore) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  constexpr std::size_t kWritten = std::size_t{5} << 20;
+  auto* before = static_cast<char*>(std::malloc(kWritten));
+  ASSERT_NE(before, nullptr);
+  std::memset(before, 1, kWritten);
+  const auto writtenEnd = reinterpret_cast<std::uintptr_t>(before) + kWritten;
+  std::free(before);
+
+  keepFreedBlocksInTheHeap();
+  const OfferedHeap heap = offeredHugePageHeap();
+  ASSERT_GT(heap.bytes, 0u);
+  EXPECT_GE(heap.begin, writtenEnd);
+  constexpr std::size_t kBytes = std::size_t{16} << 20;
+  auto* block = static_cast<char*>(std::malloc(kBytes));
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(inside(heap, block, kBytes));
+  const long faultsBefore = minorFaults();
+  std::memset(block, 1, kBytes);
+  const long faults = minorFaults() - faultsBefore;
   long sum = 0;
   for (std::size_t at = 0; at < kBytes; at += 4096) sum += block[at];
   EXPECT_EQ(sum, static_cast<long>(kBytes / 4096));
