@@ -75,25 +75,33 @@ TEST(HeapPolicy, LargeBlocksFromEveryThreadComeFromTheOfferedHeap) {
   std::free(second);
 }
 
-TEST(HeapPolicy, TouchingABlockFaultsWholeHugePages) {
-  keepFreedBlocksInTheHeap();
-  ASSERT_GT(offeredHugePageHeap().bytes, 0u);
-  constexpr std::size_t kBytes = std::size_t{16} << 20;  // 4096 small pages
-  auto* block = static_cast<char*>(std::malloc(kBytes));
-  ASSERT_NE(block, nullptr);
+// A block of 4096 small pages: its fill takes about one fault per 2 MiB
+// with huge pages, and one per small page without.
+constexpr std::size_t kFilledBytes = std::size_t{16} << 20;
+
+// Fills a block of kFilledBytes, checks the faults the fill took, and frees it.
+void expectFillFaultsByPageSize(char* block) {
   const long before = minorFaults();
-  std::memset(block, 1, kBytes);
+  std::memset(block, 1, kFilledBytes);
   const long faults = minorFaults() - before;
   // Read back, or the compiler may drop the fill of a block about to be freed.
   long sum = 0;
-  for (std::size_t at = 0; at < kBytes; at += 4096) sum += block[at];
-  EXPECT_EQ(sum, static_cast<long>(kBytes / 4096));
+  for (std::size_t at = 0; at < kFilledBytes; at += 4096) sum += block[at];
+  EXPECT_EQ(sum, static_cast<long>(kFilledBytes / 4096));
   std::free(block);
   if (hugePagesDisabled()) {
     EXPECT_GE(faults, 4000) << "without huge pages every small page faults";
   } else {
     EXPECT_LE(faults, 64) << "with huge pages, about one fault per 2 MiB";
   }
+}
+
+TEST(HeapPolicy, TouchingABlockFaultsWholeHugePages) {
+  keepFreedBlocksInTheHeap();
+  ASSERT_GT(offeredHugePageHeap().bytes, 0u);
+  auto* block = static_cast<char*>(std::malloc(kFilledBytes));
+  ASSERT_NE(block, nullptr);
+  expectFillFaultsByPageSize(block);
 }
 
 // Pages the heap wrote before the offer, here a freed block at its top, lie
@@ -113,22 +121,10 @@ TEST(HeapPolicy, TheOfferBeginsAboveWhatTheHeapWroteBefore) {
   const OfferedHeap heap = offeredHugePageHeap();
   ASSERT_GT(heap.bytes, 0u);
   EXPECT_GE(heap.begin, writtenEnd);
-  constexpr std::size_t kBytes = std::size_t{16} << 20;
-  auto* block = static_cast<char*>(std::malloc(kBytes));
+  auto* block = static_cast<char*>(std::malloc(kFilledBytes));
   ASSERT_NE(block, nullptr);
-  EXPECT_TRUE(inside(heap, block, kBytes));
-  const long faultsBefore = minorFaults();
-  std::memset(block, 1, kBytes);
-  const long faults = minorFaults() - faultsBefore;
-  long sum = 0;
-  for (std::size_t at = 0; at < kBytes; at += 4096) sum += block[at];
-  EXPECT_EQ(sum, static_cast<long>(kBytes / 4096));
-  std::free(block);
-  if (hugePagesDisabled()) {
-    EXPECT_GE(faults, 4000) << "without huge pages every small page faults";
-  } else {
-    EXPECT_LE(faults, 64) << "with huge pages, about one fault per 2 MiB";
-  }
+  EXPECT_TRUE(inside(heap, block, kFilledBytes));
+  expectFillFaultsByPageSize(block);
 }
 #endif
 
