@@ -14,7 +14,7 @@
 #include "BandModel.h"
 #include "commands/CodecPipeline.h"
 #include "image/Plane.h"
-#include "reconstruct/ConvergedSolver.h"
+#include "reconstruct/converged/ConvergedSolver.h"
 #include "support/TestPaths.h"
 
 namespace filamorph {

@@ -12,9 +12,9 @@
 
 #include "BandModel.h"
 #include "commands/CommandParameters.h"
-#include "reconstruct/FillInSweep.h"
 #include "reconstruct/Reconstructor.h"
-#include "reconstruct/SweepSchedule.h"
+#include "reconstruct/sweeps/FillInSweep.h"
+#include "reconstruct/sweeps/SweepSchedule.h"
 #include "tests/reconstruct/ReferenceSolver.h"
 
 namespace filamorph {

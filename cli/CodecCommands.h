@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/CommandLine.h"
-#include "reconstruct/ConvergedSolver.h"
+#include "reconstruct/converged/ConvergedSolver.h"
 
 namespace filamorph::cli {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/WorkThreads.h"
-#include "image/KernelPairConvolution.h"
+#include "edges/KernelPairConvolution.h"
 
 namespace filamorph {
 

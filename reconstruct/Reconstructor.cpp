@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "reconstruct/FillInStart.h"
-#include "reconstruct/FillInSweep.h"
-#include "reconstruct/SweepSchedule.h"
+#include "reconstruct/grid/FlatStartLevel.h"
+#include "reconstruct/sweeps/FillInSweep.h"
+#include "reconstruct/sweeps/SweepSchedule.h"
 
 namespace filamorph {
 

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "image/GrayImage.h"
-#include "reconstruct/ConvergedSolver.h"
 #include "reconstruct/DitherGenerator.h"
-#include "reconstruct/SweepSchedule.h"
+#include "reconstruct/converged/ConvergedSolver.h"
+#include "reconstruct/sweeps/SweepSchedule.h"
 
 namespace filamorph {
 

@@ -7,8 +7,8 @@
 
 #include "EdgeTestSupport.h"
 #include "edges/EdgeDetector.h"
+#include "edges/KernelPairConvolution.h"
 #include "image/BmpFile.h"
-#include "image/KernelPairConvolution.h"
 #include "support/TestPaths.h"
 
 namespace filamorph {
@@ -222,7 +222,8 @@ TEST(Smoothing, GivesTheClampedConvolutionOfTheOriginalPlane) {
     int32_t rows, cols, n;
   };
   std::mt19937 random(99);
-  for (const Shape shape : {Shape{24, 26, 5}, Shape{64, 20, 2}, Shape{150, 37, 5}, Shape{300, 17, 7}, Shape{200, 90, 40}}) {
+  for (const Shape shape :
+       {Shape{24, 26, 5}, Shape{64, 20, 2}, Shape{150, 37, 5}, Shape{300, 17, 7}, Shape{200, 90, 40}}) {
     SCOPED_TRACE(::testing::Message() << shape.rows << " x " << shape.cols << ", N = " << shape.n);
     EdgeDetector detector;
     setGray(detector, shape.rows, shape.cols, [&](int32_t r, int32_t c) {

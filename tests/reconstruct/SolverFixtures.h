@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "reconstruct/CycleLevel.h"
-#include "reconstruct/FineOperator.h"
-#include "reconstruct/GridTransfer.h"
 #include "reconstruct/Reconstructor.h"
 #include "reconstruct/ReferenceSolver.h"
-#include "reconstruct/StencilLevel.h"
+#include "reconstruct/multigrid/CycleLevel.h"
+#include "reconstruct/multigrid/GridTransfer.h"
+#include "reconstruct/multigrid/StencilLevel.h"
+#include "reconstruct/operator/FineOperator.h"
 
 namespace filamorph::testing {
 
