@@ -1,8 +1,11 @@
 #include "base/Messages.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <utility>
+
+#include "base/Status.h"
 
 namespace filamorph {
 namespace {
@@ -30,6 +33,19 @@ void showMessage(const std::string& text, MessageSeverity severity) {
 MessageHandler setMessageHandler(MessageHandler handler) {
   std::lock_guard<std::mutex> lock(handlerMutex);
   return std::exchange(currentHandler(), std::move(handler));
+}
+
+MessagesNamingPath::MessagesNamingPath(std::string path, std::string name) {
+  auto previous = std::make_shared<MessageHandler>();
+  *previous = setMessageHandler(
+      [previous, path = std::move(path), name = std::move(name)](const std::string& text, MessageSeverity severity) {
+        if (*previous) (*previous)(pathNamed(text, path, name), severity);
+      });
+  previous_ = *previous;
+}
+
+MessagesNamingPath::~MessagesNamingPath() {
+  setMessageHandler(std::move(previous_));
 }
 
 }  // namespace filamorph

@@ -22,6 +22,20 @@ using MessageHandler = std::function<void(const std::string& text, MessageSeveri
 // has dismissed the message.
 void showMessage(const std::string& text, MessageSeverity severity);
 
+// While it lives, messages name the file at `path` as `name`: for a file that
+// is written under a temporary name and then renamed. Install and remove on
+// one thread, with no other handler installed in between.
+class MessagesNamingPath {
+ public:
+  MessagesNamingPath(std::string path, std::string name);
+  ~MessagesNamingPath();
+  MessagesNamingPath(const MessagesNamingPath&) = delete;
+  MessagesNamingPath& operator=(const MessagesNamingPath&) = delete;
+
+ private:
+  MessageHandler previous_;
+};
+
 // Replaces the handler and returns the previous one. Tests install a handler
 // that records the texts, so that no modal box ever blocks them.
 MessageHandler setMessageHandler(MessageHandler handler);

@@ -18,7 +18,17 @@ enum class ErrorKind {
   UnsupportedPixelFormat,  // a bitmap in a pixel format the import refuses
   CodecStep,               // a codec step could not run to its end (no data for it, memory)
   Cancelled,               // the user stopped a long step
+  InvalidArgument,         // a caller asked for what the codec does not take (an unknown option, a bad value)
 };
+
+// text with every mention of path replaced by name.
+inline std::string pathNamed(std::string text, const std::string& path, const std::string& name) {
+  if (path.empty()) return text;
+  for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + name.size())) {
+    text.replace(at, path.size(), name);
+  }
+  return text;
+}
 
 class [[nodiscard]] Status {
  public:
@@ -36,13 +46,7 @@ class [[nodiscard]] Status {
   // The same failure with every mention of path replaced by name: for a file
   // the user knows by another name (standard input, a measurement's coded file).
   Status withPathNamed(const std::string& path, const std::string& name) const {
-    std::string message = message_;
-    if (!path.empty()) {
-      for (std::size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + name.size())) {
-        message.replace(at, path.size(), name);
-      }
-    }
-    return Status(kind_, std::move(message));
+    return Status(kind_, pathNamed(message_, path, name));
   }
 
  private:

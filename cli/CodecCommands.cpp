@@ -8,12 +8,13 @@
 
 #include "base/TextFormat.h"
 #include "cli/CodecRun.h"
-#include "cli/CodedFileInfo.h"
+#include "cli/CodedFileReport.h"
 #include "cli/InputFile.h"
 #include "cli/OutputFile.h"
 #include "cli/Progress.h"
 #include "cli/SelectionOptions.h"
 #include "commands/CommandParameters.h"
+#include "reconstruct/Solver.h"
 
 namespace filamorph::cli {
 namespace {
@@ -22,17 +23,15 @@ struct CodecArguments {
   std::string in;
   std::string out;
   SelectionOptions selection;
-  std::string solver = "exact";
+  std::string solver{solverName(Solver::Exact)};
 };
-
-constexpr const char* kConvergedSolver = "converged";
 
 void addSolverOption(CLI::App& command, CodecArguments& arguments) {
   command
       .add_option("--solver", arguments.solver,
                   "exact: the sweeps of the window's Reconstruct, stopped by their tolerance; converged: the "
                   "fill-in those sweeps tend to, solved to convergence in a fraction of the time")
-      ->check(CLI::IsMember({"exact", kConvergedSolver}))
+      ->check(CLI::IsMember(solverNames()))
       ->capture_default_str();
 }
 
@@ -46,8 +45,8 @@ CLI::App& addCommand(CLI::App& app, const std::string& name, const std::string& 
 
 // Reconstruct with progress, then the two statistics of the solve; or the
 // converged fill-in and its own statistics.
-void reconstructAndReport(CodecRun& run, const GlobalOptions& options, const std::string& solver) {
-  if (solver == kConvergedSolver) {
+void reconstructAndReport(CodecRun& run, const GlobalOptions& options, const std::string& solverOption) {
+  if (parseSolver(solverOption) == Solver::Converged) {
     options.statistic(convergedSolveStatistic(run.reconstructConverged()));
     return;
   }

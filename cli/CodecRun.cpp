@@ -1,5 +1,6 @@
 #include "cli/CodecRun.h"
 
+#include "base/StatusError.h"
 #include "cli/ExitCodes.h"
 
 namespace filamorph::cli {
@@ -8,12 +9,12 @@ namespace {
 void require(const Status& status, const InputFile& in) {
   if (status) return;
   // The import shows its refusal itself, as the window does; saying it twice helps no one.
-  if (status.kind() == ErrorKind::UnsupportedPixelFormat) throw CommandError(ExitCode::UnsupportedPixelFormat, "");
-  throw CommandError(status.withPathNamed(in.path(), in.displayName()));
+  if (status.kind() == ErrorKind::UnsupportedPixelFormat) throw StatusError(ErrorKind::UnsupportedPixelFormat, "");
+  throw StatusError(status.withPathNamed(in.path(), in.displayName()));
 }
 
 void require(const Status& status) {
-  if (!status) throw CommandError(status);
+  throwIfFailed(status);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace filamorph::cli {
 
 // Each step runs the pipeline step of the same name and turns its failure
-// into a CommandError with the exit status of its kind, naming the input as
+// into a StatusError (the exit status of its kind), naming the input as
 // the user gave it (a spooled standard input as "standard input"). The
 // codec's own messages reach stderr through the message handler in place.
 class CodecRun {

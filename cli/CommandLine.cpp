@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <utility>
 
 #include "base/BuildVersion.h"
+#include "base/StatusError.h"
 #include "cli/ExitCodes.h"
 
 namespace filamorph::cli {
@@ -24,7 +23,7 @@ void requireStandardOutputWritten() {
   const bool flushed = std::fflush(stdout) == 0;
   const int error = errno;
   if (!flushed || std::ferror(stdout) != 0) {
-    throw CommandError(ExitCode::InputOutput, std::string("cannot write standard output: ") + std::strerror(error));
+    throw StatusError(ErrorKind::InputOutput, std::string("cannot write standard output: ") + std::strerror(error));
   }
 }
 
@@ -68,16 +67,12 @@ int CommandLine::run(int argc, const char* const* argv) {
     return app_.exit(error) == 0 ? static_cast<int>(ExitCode::Success) : static_cast<int>(ExitCode::Usage);
   }
   if (!chosen_) return report(ExitCode::Usage, "choose a command; see filamorph --help");
-  try {
+  const Status done = runStatusStep("running the command", [this] {
     chosen_();
     requireStandardOutputWritten();
-  } catch (const CommandError& error) {
-    return report(error.code(), error.what());
-  } catch (const std::bad_alloc&) {
-    return report(ExitCode::CodecFailure, "out of memory");
-  } catch (const std::exception& error) {
-    return report(ExitCode::CodecFailure, error.what());
-  }
+    return Status::success();
+  });
+  if (!done) return report(exitCodeOf(done.kind()), done.message());
   return static_cast<int>(ExitCode::Success);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/StatusError.h"
 #include "cli/ExitCodes.h"
 #include "evaluation/GrayInput.h"
 #include "evaluation/Metrics.h"
@@ -19,7 +20,7 @@ struct CompareArguments {
 
 evaluation::GrayInput requireGray(const std::string& path) {
   evaluation::GrayInput input = evaluation::readGrayInput(path);
-  if (!input.status) throw CommandError(input.status);
+  if (!input.status) throw StatusError(input.status);
   return input;
 }
 
@@ -38,7 +39,7 @@ void addCompareCommand(CommandLine& line) {
     const Plane<uint8_t>& a = first.plane;
     const Plane<uint8_t>& b = second.plane;
     if (a.rows() != b.rows() || a.cols() != b.cols() || a.size() == 0) {
-      throw CommandError(ExitCode::InputOutput, "cannot compare " + arguments->first + " (" + std::to_string(a.cols()) +
+      throw StatusError(ErrorKind::InputOutput, "cannot compare " + arguments->first + " (" + std::to_string(a.cols()) +
                                                     "x" + std::to_string(a.rows()) + ") with " + arguments->second +
                                                     " (" + std::to_string(b.cols()) + "x" + std::to_string(b.rows()) +
                                                     "): the sizes differ");

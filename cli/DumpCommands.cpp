@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/StatusError.h"
 #include "cli/CodecRun.h"
 #include "cli/CsvWriters.h"
 #include "cli/ExitCodes.h"
@@ -87,8 +88,8 @@ void addModelDump(CommandLine& line, CLI::App& family, const std::string& name, 
     CodecRun run;
     if (in.kind() == InputKind::CodedFile) {
       if (!selection.keepAll) {
-        throw CommandError(ExitCode::Usage,
-                           "--keep selects among traced contours: IN must be a bitmap, not a coded file");
+        throw StatusError(ErrorKind::InvalidArgument,
+                          "--keep selects among traced contours: IN must be a bitmap, not a coded file");
       }
       run.openCodedImage(in, options.maxPixels);
     } else {

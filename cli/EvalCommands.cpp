@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/StatusError.h"
 #include "cli/ExitCodes.h"
 #include "cli/OutputFile.h"
 #include "cli/SelectionOptions.h"
@@ -20,11 +21,21 @@
 #include "evaluation/ResultFiles.h"
 #include "evaluation/ResultTable.h"
 #include "evaluation/Shard.h"
+#include "reconstruct/Solver.h"
 
 namespace filamorph::cli {
 namespace {
 
 constexpr int kBarWidth = 30;
+
+// --solver takes a solver's name, or this for both.
+constexpr const char* kBothSolvers = "both";
+
+std::vector<std::string> solverChoices() {
+  std::vector<std::string> choices{kBothSolvers};
+  for (std::string& name : solverNames()) choices.push_back(std::move(name));
+  return choices;
+}
 
 struct EvalArguments {
   std::vector<std::string> images;
@@ -32,7 +43,7 @@ struct EvalArguments {
   unsigned jobs = 0;
   std::string csv;
   std::string report;
-  std::string solver = "both";
+  std::string solver = kBothSolvers;
   std::string shard;
   std::string out;
 };
@@ -75,7 +86,7 @@ void makeFolder(const std::string& folder, const std::string& what) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder, error)) {
-    throw CommandError(ExitCode::InputOutput, "cannot make the " + what + " folder " + folder);
+    throw StatusError(ErrorKind::InputOutput, "cannot make the " + what + " folder " + folder);
   }
 }
 
@@ -95,7 +106,7 @@ void present(const std::vector<evaluation::ImageEvaluation>& results, const eval
   if (!report.empty()) {
     const std::string page = (std::filesystem::path(report) / "report.html").string();
     const Status written = evaluation::writeReport(page, results, settings);
-    if (!written) throw CommandError(ExitCode::InputOutput, written.message());
+    if (!written) throw StatusError(ErrorKind::InputOutput, written.message());
     options.statistic("report: " + page);
   }
 
@@ -107,22 +118,21 @@ void present(const std::vector<evaluation::ImageEvaluation>& results, const eval
     if (!first) first = &result;
   }
   if (first) {
-    throw CommandError(exitCodeOf(first->failure), std::to_string(failed) + " of " + std::to_string(results.size()) +
-                                                       " images could not be measured; first: " + first->name + ": " +
-                                                       first->error);
+    throw StatusError(first->failure, std::to_string(failed) + " of " + std::to_string(results.size()) +
+                                          " images could not be measured; first: " + first->name + ": " + first->error);
   }
 }
 
 void run(const EvalArguments& arguments, const GlobalOptions& options) {
   const ContourChoice selection = arguments.selection.parse();
-  if (arguments.jobs == 0) throw CommandError(ExitCode::Usage, "--jobs: give at least 1 worker");
+  if (arguments.jobs == 0) throw StatusError(ErrorKind::InvalidArgument, "--jobs: give at least 1 worker");
   // Positions in the list as given: the result files carry them, so merged shards keep the list's order.
   std::vector<std::size_t> positions(arguments.images.size());
   std::iota(positions.begin(), positions.end(), std::size_t{0});
   if (!arguments.shard.empty()) {
     const std::optional<evaluation::Shard> shard = evaluation::parseShard(arguments.shard);
     if (!shard) {
-      throw CommandError(ExitCode::Usage, "--shard: \"" + arguments.shard + "\" is not K/N with 0 <= K < N");
+      throw StatusError(ErrorKind::InvalidArgument, "--shard: \"" + arguments.shard + "\" is not K/N with 0 <= K < N");
     }
     positions = evaluation::shardPositions(arguments.images, *shard);
   }
@@ -134,8 +144,10 @@ void run(const EvalArguments& arguments, const GlobalOptions& options) {
 
   evaluation::EvaluationSettings settings;
   settings.choice = selection;
-  settings.exactSolver = arguments.solver != "converged";
-  settings.convergedSolver = arguments.solver != "exact";
+  // Either solver by its name, or both.
+  const std::optional<Solver> solver = parseSolver(arguments.solver);
+  settings.exactSolver = solver != Solver::Converged;
+  settings.convergedSolver = solver != Solver::Exact;
   // The result files carry everything the report shows, so that report can build it later.
   settings.withReport = !arguments.report.empty() || !arguments.out.empty();
   if (settings.withReport) settings.rateChoices = evaluation::standardRateChoices(settings.choice);
@@ -148,7 +160,7 @@ void run(const EvalArguments& arguments, const GlobalOptions& options) {
   if (!arguments.out.empty()) {
     for (std::size_t i = 0; i < results.size(); ++i) {
       const Status written = evaluation::writeResultFiles(arguments.out, results[i], positions[i], settings);
-      if (!written) throw CommandError(written);
+      throwIfFailed(written);
     }
   }
   present(results, settings, arguments.csv, arguments.report, options);
@@ -159,7 +171,7 @@ void runReport(const ReportArguments& arguments, const GlobalOptions& options) {
   if (!arguments.report.empty()) makeFolder(arguments.report, "report");
   evaluation::ResultCollection collection;
   if (const Status read = evaluation::readResultFolders(arguments.folders, collection); !read) {
-    throw CommandError(read);
+    throw StatusError(read);
   }
   present(collection.results, collection.settings, arguments.csv, arguments.report, options);
 }
@@ -203,7 +215,7 @@ void addEvalCommand(CommandLine& line) {
       .add_option("--solver", arguments->solver,
                   "Reconstruct each file by the window's sweeps (exact), by the converged fill-in (converged, "
                   "much quicker), or by both, each measured in its own columns")
-      ->check(CLI::IsMember({"both", "exact", "converged"}))
+      ->check(CLI::IsMember(solverChoices()))
       ->capture_default_str();
   command
       .add_option("--shard", arguments->shard,

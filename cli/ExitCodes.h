@@ -1,9 +1,6 @@
 #ifndef FILAMORPH_CLI_EXITCODES_H
 #define FILAMORPH_CLI_EXITCODES_H
-// The exit statuses of the command-line tool and the error that carries one.
-
-#include <stdexcept>
-#include <string>
+// The exit statuses of the command-line tool, one for each kind of failure.
 
 #include "base/Status.h"
 
@@ -35,6 +32,8 @@ inline ExitCode exitCodeOf(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::None:
       return ExitCode::Success;
+    case ErrorKind::InvalidArgument:
+      return ExitCode::Usage;
     case ErrorKind::InputOutput:
     case ErrorKind::MalformedFile:
       return ExitCode::InputOutput;
@@ -46,20 +45,6 @@ inline ExitCode exitCodeOf(ErrorKind kind) {
   }
   return ExitCode::CodecFailure;
 }
-
-// Ends a subcommand with an exit status. The message is printed on stderr
-// unless it is empty, which means the codec has already shown its own message.
-class CommandError : public std::runtime_error {
- public:
-  CommandError(ExitCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
-  // A codec failure, with the exit status of its kind.
-  explicit CommandError(const Status& failure)
-      : std::runtime_error(failure.message()), code_(exitCodeOf(failure.kind())) {}
-  ExitCode code() const { return code_; }
-
- private:
-  ExitCode code_;
-};
 
 }  // namespace filamorph::cli
 

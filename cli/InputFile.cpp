@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/StatusError.h"
 #include "cli/ExitCodes.h"
 #include "cli/StandardStreams.h"
 
@@ -12,12 +13,12 @@ namespace {
 
 InputKind sniffKind(const std::string& path, const std::string& displayName) {
   std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (!stream) throw CommandError(ExitCode::InputOutput, "cannot read " + displayName + ": " + std::strerror(errno));
+  if (!stream) throw StatusError(ErrorKind::InputOutput, "cannot read " + displayName + ": " + std::strerror(errno));
   unsigned char head[2] = {0, 0};
   const std::size_t got = std::fread(head, 1, 2, stream);
   const bool failed = std::ferror(stream) != 0;
   std::fclose(stream);
-  if (failed) throw CommandError(ExitCode::InputOutput, "cannot read " + displayName);
+  if (failed) throw StatusError(ErrorKind::InputOutput, "cannot read " + displayName);
   return got == 2 && head[0] == 0xFF && head[1] == 0xD0 ? InputKind::CodedFile : InputKind::Bitmap;
 }
 
@@ -38,15 +39,15 @@ InputFile::InputFile(const std::string& argument) {
 
 void InputFile::requireBitmap(const std::string& command) const {
   if (kind_ != InputKind::Bitmap) {
-    throw CommandError(ExitCode::InputOutput, displayName_ + " is a coded file; '" + command + "' takes a bitmap" +
+    throw StatusError(ErrorKind::InputOutput, displayName_ + " is a coded file; '" + command + "' takes a bitmap" +
                                                   " (decode, info and the model dumps take coded files)");
   }
 }
 
 void InputFile::requireCodedFile(const std::string& command) const {
   if (kind_ != InputKind::CodedFile) {
-    throw CommandError(ExitCode::InputOutput,
-                       displayName_ + " is not a coded file; '" + command + "' takes an .flm file");
+    throw StatusError(ErrorKind::InputOutput,
+                      displayName_ + " is not a coded file; '" + command + "' takes an .flm file");
   }
 }
 

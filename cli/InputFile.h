@@ -16,7 +16,7 @@ enum class InputKind {
 
 // Standard input is spooled into a temporary file first, because the codec
 // reads files by name (and Detect Contours reads the bitmap a second time).
-// Construction throws CommandError (input/output) when the file cannot be read.
+// Construction throws StatusError (input/output) when the file cannot be read.
 class InputFile {
  public:
   explicit InputFile(const std::string& argument);

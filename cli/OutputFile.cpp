@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "base/FileReplace.h"
+#include "base/Messages.h"
+#include "base/StatusError.h"
 #include "base/TemporaryFile.h"
 #include "cli/ExitCodes.h"
 #include "cli/StandardStreams.h"
@@ -26,26 +28,26 @@ std::string lowerExtension(const std::string& path) {
 }
 
 void requireSuccess(const Status& status) {
-  if (!status) throw CommandError(status);
+  throwIfFailed(status);
 }
 
 // A writer given a temporary name reports that name; the user knows only OUT.
 void requireWritten(const Status& status, const std::string& temporary, const std::string& out) {
-  if (!status) throw CommandError(status.withPathNamed(temporary, out));
+  if (!status) throw StatusError(status.withPathNamed(temporary, out));
 }
 
 }  // namespace
 
 void checkFileOutput(const std::string& out) {
   if (out == kStandardStream) return;
-  if (out.empty()) throw CommandError(ExitCode::Usage, "the output file name is empty");
+  if (out.empty()) throw StatusError(ErrorKind::InvalidArgument, "the output file name is empty");
   const std::filesystem::path folder = std::filesystem::path(out).parent_path();
   std::error_code error;
   if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-    throw CommandError(ExitCode::InputOutput, "cannot write " + out + ": no folder " + folder.string());
+    throw StatusError(ErrorKind::InputOutput, "cannot write " + out + ": no folder " + folder.string());
   }
   if (std::filesystem::is_directory(out, error)) {
-    throw CommandError(ExitCode::InputOutput, "cannot write " + out + ": it is a folder");
+    throw StatusError(ErrorKind::InputOutput, "cannot write " + out + ": it is a folder");
   }
 }
 
@@ -53,14 +55,17 @@ void checkImageOutput(const std::string& out) {
   if (out != kStandardStream) {
     const std::string extension = lowerExtension(out);
     if (extension != ".pgm" && extension != ".bmp") {
-      throw CommandError(ExitCode::Usage, "cannot write " + out +
-                                              ": an image must end in .pgm or .bmp, or be - for PGM on standard output");
+      throw StatusError(
+          ErrorKind::InvalidArgument,
+          "cannot write " + out + ": an image must end in .pgm or .bmp, or be - for PGM on standard output");
     }
   }
   checkFileOutput(out);
 }
 
-bool isBitmapOutput(const std::string& out) { return out != kStandardStream && lowerExtension(out) == ".bmp"; }
+bool isBitmapOutput(const std::string& out) {
+  return out != kStandardStream && lowerExtension(out) == ".bmp";
+}
 
 void writeImageOutput(const std::string& out, const Plane<uint8_t>& gray) {
   requireSuccess(writeGrayImageFile(out, gray));
@@ -70,12 +75,14 @@ void writeFileOutput(const std::string& out, const std::function<Status(const st
   if (out == kStandardStream) {
     const TemporaryFile staging;
     requireSuccess(staging.status());
+    const MessagesNamingPath naming(staging.path(), "standard output");
     requireWritten(writeFile(staging.path()), staging.path(), "standard output");
     copyFileToStandardOutput(staging.path());
     return;
   }
   ReplacingFile target(out);
   if (target.temporaryPath().empty()) requireSuccess(target.commit());
+  const MessagesNamingPath naming(target.temporaryPath(), out);
   requireWritten(writeFile(target.temporaryPath()), target.temporaryPath(), out);
   requireSuccess(target.commit());
 }
@@ -83,11 +90,13 @@ void writeFileOutput(const std::string& out, const std::function<Status(const st
 void writeTextOutput(const std::string& out, const std::string& text) {
   writeFileOutput(out, [&](const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return Status::failure(ErrorKind::InputOutput, "Cannot write " + path + ": " + std::strerror(errno));
+    if (file == nullptr)
+      return Status::failure(ErrorKind::InputOutput, "Cannot write " + path + ": " + std::strerror(errno));
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const int writeError = errno;
     if (std::fclose(file) != 0 || !written) {
-      return Status::failure(ErrorKind::InputOutput, "Cannot write " + path + ": " + std::strerror(written ? errno : writeError));
+      return Status::failure(ErrorKind::InputOutput,
+                             "Cannot write " + path + ": " + std::strerror(written ? errno : writeError));
     }
     return Status::success();
   });

@@ -12,13 +12,13 @@
 namespace filamorph::cli {
 
 // Checks OUT before any work is done: an image must go to a .pgm or .bmp
-// file or to "-"; the folder of a file must exist. Throws CommandError.
+// file or to "-"; the folder of a file must exist. Throws StatusError.
 void checkImageOutput(const std::string& out);
 void checkFileOutput(const std::string& out);
 // True when an image written to OUT becomes a bitmap (an image view), false for PGM (raw bytes).
 bool isBitmapOutput(const std::string& out);
 
-// Each writer throws CommandError (input/output) on failure; a failure never
+// Each writer throws StatusError (input/output) on failure; a failure never
 // leaves a partial file at OUT.
 void writeImageOutput(const std::string& out, const Plane<uint8_t>& gray);
 void writeTextOutput(const std::string& out, const std::string& text);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/StatusError.h"
 #include "base/TextFormat.h"
 #include "cli/ExitCodes.h"
 
@@ -24,8 +25,8 @@ bool parseWhole(std::string_view text, T& value) {
 float parseWeight(std::string_view text) {
   float weight = 0.0f;
   if (!parseWhole(text, weight) || !std::isfinite(weight) || weight < 0.0f) {
-    throw CommandError(ExitCode::Usage,
-                       "--weights: \"" + std::string(text) + "\" is not a weight (a number from 0 up)");
+    throw StatusError(ErrorKind::InvalidArgument,
+                      "--weights: \"" + std::string(text) + "\" is not a weight (a number from 0 up)");
   }
   return weight;
 }
@@ -55,18 +56,19 @@ void SelectionOptions::addTo(CLI::App& command, const std::string& defaultKeep) 
 ContourChoice SelectionOptions::parse() const {
   ContourChoice selection;
   if (keep == kNoSelection) {
-    if (!weights.empty()) throw CommandError(ExitCode::Usage, "--weights needs a selection: give --keep N as well");
+    if (!weights.empty())
+      throw StatusError(ErrorKind::InvalidArgument, "--weights needs a selection: give --keep N as well");
     selection.keepAll = true;
     return selection;
   }
   if (!parseWhole(keep, selection.number) || selection.number < 0) {
-    throw CommandError(ExitCode::Usage, "--keep: \"" + keep + "\" is neither a count from 0 up nor 'all'");
+    throw StatusError(ErrorKind::InvalidArgument, "--keep: \"" + keep + "\" is neither a count from 0 up nor 'all'");
   }
   if (weights.empty()) return selection;
   const std::size_t first = weights.find(',');
   const std::size_t second = first == std::string::npos ? first : weights.find(',', first + 1);
   if (second == std::string::npos || weights.find(',', second + 1) != std::string::npos) {
-    throw CommandError(ExitCode::Usage, "--weights: \"" + weights + "\" is not three weights L,C,K");
+    throw StatusError(ErrorKind::InvalidArgument, "--weights: \"" + weights + "\" is not three weights L,C,K");
   }
   const std::string_view text(weights);
   selection.lengthWeight = parseWeight(text.substr(0, first));

@@ -19,7 +19,7 @@ struct SelectionOptions {
 
   // Adds --keep (default defaultKeep: a count, or "all" for no selection) and --weights.
   void addTo(CLI::App& command, const std::string& defaultKeep);
-  // keepAll for --keep all. Throws CommandError (usage) on a malformed
+  // keepAll for --keep all. Throws StatusError (usage) on a malformed
   // value, and for --weights without a selection to weigh.
   ContourChoice parse() const;
 };

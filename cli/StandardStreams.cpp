@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/StatusError.h"
 #include "cli/ExitCodes.h"
 
 namespace filamorph::cli {
@@ -30,22 +31,22 @@ bool copyStream(std::FILE* source, std::FILE* destination) {
 }  // namespace
 
 void copyStandardInputTo(const TemporaryFile& file) {
-  if (!file.status()) throw CommandError(file.status());
+  if (!file.status()) throw StatusError(file.status());
   OwnedStream destination(std::fopen(file.path().c_str(), "wb"));
-  if (!destination) throw CommandError(ExitCode::InputOutput, "cannot spool standard input: " + file.path());
+  if (!destination) throw StatusError(ErrorKind::InputOutput, "cannot spool standard input: " + file.path());
   if (!copyStream(stdin, destination.get())) {
-    throw CommandError(ExitCode::InputOutput, "cannot read standard input");
+    throw StatusError(ErrorKind::InputOutput, "cannot read standard input");
   }
   if (std::fclose(destination.release()) != 0) {
-    throw CommandError(ExitCode::InputOutput, "cannot spool standard input: " + file.path());
+    throw StatusError(ErrorKind::InputOutput, "cannot spool standard input: " + file.path());
   }
 }
 
 void copyFileToStandardOutput(const std::string& path) {
   OwnedStream source(std::fopen(path.c_str(), "rb"));
-  if (!source) throw CommandError(ExitCode::InputOutput, "cannot read back " + path);
+  if (!source) throw StatusError(ErrorKind::InputOutput, "cannot read back " + path);
   if (!copyStream(source.get(), stdout) || std::fflush(stdout) != 0) {
-    throw CommandError(ExitCode::InputOutput, std::string("cannot write standard output: ") + std::strerror(errno));
+    throw StatusError(ErrorKind::InputOutput, std::string("cannot write standard output: ") + std::strerror(errno));
   }
 }
 

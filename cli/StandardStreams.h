@@ -8,9 +8,9 @@
 
 namespace filamorph::cli {
 
-// Copies all of standard input into file; throws CommandError on a read or write failure.
+// Copies all of standard input into file; throws StatusError on a read or write failure.
 void copyStandardInputTo(const TemporaryFile& file);
-// Copies the whole file to standard output; throws CommandError on failure.
+// Copies the whole file to standard output; throws StatusError on failure.
 void copyFileToStandardOutput(const std::string& path);
 
 }  // namespace filamorph::cli

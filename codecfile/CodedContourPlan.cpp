@@ -46,6 +46,7 @@ std::vector<ContourCoder::CodedContour> ContourCoder::planCodedContours(CodedFil
     if (count >= 2) plan.push_back({static_cast<int32_t>(i), count});
   }
 
+  const bool ranked = std::any_of(contours.begin(), contours.end(), [](const Contour& c) { return c.rank > 0; });
   int32_t leftOut = 0;
   if (plan.size() > static_cast<size_t>(codedfile::kMaxContours)) {
     leftOut = static_cast<int32_t>(plan.size()) - codedfile::kMaxContours;
@@ -62,6 +63,7 @@ std::vector<ContourCoder::CodedContour> ContourCoder::planCodedContours(CodedFil
     summary->contoursWritten = static_cast<int32_t>(plan.size());
     for (const CodedContour& coded : plan) summary->pointsWritten += coded.pointCount;
     summary->contoursLeftOut = leftOut;
+    summary->ranked = ranked;
     summary->contoursCut = cut;
   }
   return plan;

@@ -167,9 +167,12 @@ Status ContourCoder::writeCodedFile(const std::string& fileName, CodedFileSummar
   if (Status committed = target.commit(); !committed) return committed;
 
   if (written.contoursLeftOut > 0) {
+    const std::string kept = written.ranked ? "those of best rank were kept."
+                                            : "the first " + std::to_string(codedfile::kMaxContours) +
+                                                  " in table order were kept (no selection ranked them).";
     showMessage(std::to_string(written.contoursLeftOut) + " selected contours were left out of " + fileName +
-                    ": a compressed file holds at most " + std::to_string(codedfile::kMaxContours) +
-                    " contours, and those of best rank were kept.",
+                    ": a compressed file holds at most " + std::to_string(codedfile::kMaxContours) + " contours, and " +
+                    kept,
                 MessageSeverity::Information);
   }
   if (written.contoursCut > 0) {

@@ -64,11 +64,14 @@ struct CodedFileInfo {
 // Owns a fresh analysis object and reconstruction object and drives them
 // through CommandSession, so that every caller runs the window's steps in the
 // window's order. Every step returns a Status whose kind tells what failed;
-// a step whose data is missing fails with ErrorKind::CodecStep. Each stage's
+// a step whose data is missing, or that runs out of memory, fails with
+// ErrorKind::CodecStep: no step throws. Each stage's
 // time is added to times().
 class CodecPipeline {
  public:
-  CodecPipeline();
+  // `threads` for the analysis stages and both solvers: 1 or more, or 0 for
+  // one per processor (at most two are used).
+  explicit CodecPipeline(int32_t threads = 0);
   CodecPipeline(const CodecPipeline&) = delete;
   CodecPipeline& operator=(const CodecPipeline&) = delete;
 
@@ -128,7 +131,7 @@ class CodecPipeline {
 
   // The analysis stages share their work with its helper; it outlives the
   // analysis object, which points to it.
-  WorkThreads stageThreads_{0};
+  WorkThreads stageThreads_;
   std::unique_ptr<ContourCoder> analysis_;
   std::unique_ptr<Reconstructor> reconstruction_;
   CommandSession session_;

@@ -147,6 +147,9 @@ class ContourCoder : public EdgeDetector {
     int64_t pointsWritten = 0;
     // Selected contours beyond the 255 of smallest rank that a file holds.
     int32_t contoursLeftOut = 0;
+    // Whether a selection ranked the contours; without one, those left out
+    // are the ones after the first 255 in table order.
+    bool ranked = false;
     // Selected contours written only up to a point that a chain cannot reach
     // (outside the image, not an 8-neighbour of the one before, a step
     // straight back), or not at all when that leaves fewer than 2 points.

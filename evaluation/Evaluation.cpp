@@ -5,11 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <new>
-#include <stdexcept>
 #include <utility>
 
 #include "base/BuildVersion.h"
+#include "base/StatusError.h"
 #include "base/TemporaryFile.h"
 #include "commands/CodecPipeline.h"
 #include "evaluation/JpegMatch.h"
@@ -18,20 +17,6 @@
 
 namespace filamorph::evaluation {
 namespace {
-
-// Ends the measurement of an image with a failure of the codec's own kind.
-class EvaluationError : public std::runtime_error {
- public:
-  explicit EvaluationError(const Status& failure) : std::runtime_error(failure.message()), kind_(failure.kind()) {}
-  ErrorKind kind() const { return kind_; }
-
- private:
-  ErrorKind kind_;
-};
-
-void require(const Status& status) {
-  if (!status) throw EvaluationError(status);
-}
 
 Plane<uint8_t> copyPlane(const Plane<uint8_t>& source) {
   Plane<uint8_t> copy;
@@ -56,13 +41,14 @@ double bitsPerPixel(uint64_t bytes, const Plane<uint8_t>& plane) {
 // The analysis of one image, run once and then coded under each contour choice.
 class ImageCoder {
  public:
+  explicit ImageCoder(int32_t threads) : encoder_(threads), threads_(threads) {}
   const Plane<uint8_t>& reference() const { return encoder_.importedGray(); }
 
   // Open Image to Obtain Filamorph.
   void analyse(const std::string& path, StageTimes& times, ReportPictures* pictures) {
-    require(encoder_.analyse(path, AnalysisStage::EdgesDetected));
+    throwIfFailed(encoder_.analyse(path, AnalysisStage::EdgesDetected));
     if (pictures) pictures->edges = grayOfView(encoder_.session().image2.picture);
-    require(encoder_.advanceTo(AnalysisStage::ModelBuilt));
+    throwIfFailed(encoder_.advanceTo(AnalysisStage::ModelBuilt));
     times = encoder_.times();
   }
 
@@ -71,23 +57,22 @@ class ImageCoder {
   CodecPoint code(const ContourChoice& choice, const EvaluationSettings& solvers, StageTimes* times,
                   ReportPictures* pictures) {
     const StageTimes before = encoder_.times();
-    require(encoder_.select(choice));
+    throwIfFailed(encoder_.select(choice));
     if (pictures) pictures->model = grayOfView(encoder_.session().image2.picture);
 
     const TemporaryFile coded(".flm");
-    require(coded.status());
+    throwIfFailed(coded.status());
     codedFileNames_.emplace_back(coded.path(), "the coded file of --keep " + choice.label());
-    require(encoder_.writeCodedFile(coded.path()));
+    throwIfFailed(encoder_.writeCodedFile(coded.path()));
 
     CodecPoint point;
     point.keep = choice.label();
     point.bytes = std::filesystem::file_size(coded.path());
     point.bitsPerPixel = bitsPerPixel(point.bytes, reference());
 
-    CodecPipeline decoder;
+    CodecPipeline decoder(threads_);
     if (Status read = decoder.readCodedFile(coded.path()); !read) {
-      throw EvaluationError(
-          Status::failure(ErrorKind::CodecStep, "the coded file does not read back: " + read.message()));
+      throw StatusError(Status::failure(ErrorKind::CodecStep, "the coded file does not read back: " + read.message()));
     }
     for (const Contour& contour : decoder.analysis().contours) {
       ++point.contours;
@@ -95,8 +80,7 @@ class ImageCoder {
     }
 
     if (solvers.exactSolver) {
-      decoder.reconstruction().sweepThreads = solvers.sweepThreads;
-      require(decoder.reconstruct());
+      throwIfFailed(decoder.reconstruct());
       point.sweeps = decoder.reconstruction().sweepCount;
       const Plane<uint8_t>& result = measuredResult(decoder.reconstruction());
       point.psnr = psnr(reference(), result);
@@ -108,7 +92,7 @@ class ImageCoder {
     }
     if (solvers.convergedSolver) {
       ConvergedSolveReport report;
-      require(decoder.reconstructConverged(report));
+      throwIfFailed(decoder.reconstructConverged(report));
       point.convergedSteps = report.iterations;
       const Plane<uint8_t>& result = measuredResult(decoder.reconstruction());
       point.convergedPsnr = psnr(reference(), result);
@@ -129,8 +113,7 @@ class ImageCoder {
   const Plane<uint8_t>& measuredResult(const Reconstructor& decoded) const {
     const Plane<uint8_t>& result = decoded.grayPlane;
     if (result.rows() != reference().rows() || result.cols() != reference().cols()) {
-      throw EvaluationError(
-          Status::failure(ErrorKind::CodecStep, "the reconstruction differs in size from the image"));
+      throw StatusError(Status::failure(ErrorKind::CodecStep, "the reconstruction differs in size from the image"));
     }
     return result;
   }
@@ -144,6 +127,7 @@ class ImageCoder {
 
  private:
   CodecPipeline encoder_;
+  int32_t threads_;
   std::vector<std::pair<std::string, std::string>> codedFileNames_;
 };
 
@@ -238,20 +222,16 @@ ImageEvaluation evaluateImage(const std::string& path, const EvaluationSettings&
   ImageEvaluation result;
   result.name = path;
   result.build = versionText();
-  ImageCoder coder;
+  ImageCoder coder(settings.threads);
   std::vector<std::string> messages;
-  try {
+  const Status measured = runStatusStep("measuring the image", [&] {
     const CollectedMessages collected(messages);
     measure(coder, path, settings, result);
-  } catch (const EvaluationError& error) {
-    result.failure = error.kind();
-    result.error = error.what();
-  } catch (const std::bad_alloc&) {
-    result.failure = ErrorKind::CodecStep;
-    result.error = "out of memory";
-  } catch (const std::exception& error) {
-    result.failure = ErrorKind::CodecStep;
-    result.error = error.what();
+    return Status::success();
+  });
+  if (!measured) {
+    result.failure = measured.kind();
+    result.error = measured.message();
   }
   for (std::string& message : messages) result.messages.push_back(coder.withFileNames(std::move(message)));
   if (!result.ok()) {

@@ -18,9 +18,13 @@ std::vector<ImageEvaluation> evaluateImages(const std::vector<std::string>& path
 
   const std::size_t workers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(paths.size(), 1));
   EvaluationSettings perImage = settings;
-  // Several images at once already keep the cores busy; a second sweep thread
-  // each would only make them wait for one another.
-  if (workers > 1) perImage.sweepThreads = 1;
+  // Several images at once already keep the processors busy: each worker
+  // gets its share of them, so that no worker's helper thread waits for a
+  // processor that another worker holds.
+  if (workers > 1) {
+    const std::size_t processors = std::max(std::thread::hardware_concurrency(), 1u);
+    perImage.threads = static_cast<int32_t>(std::max<std::size_t>(processors / workers, 1));
+  }
 
   auto work = [&] {
     for (std::size_t index = next++; index < paths.size(); index = next++) {

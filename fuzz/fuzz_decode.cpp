@@ -6,17 +6,17 @@
 // cancelled solve must leave the reconstruction object and the generator as
 // they were.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <bit>
 #include <string>
 #include <vector>
 
 #include "cli/CsvWriters.h"
 #include "codecfile/BitFile.h"
 #include "commands/CommandSession.h"
-#include "base/Messages.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -26,14 +26,11 @@ using filamorph::ContourCoder;
 using filamorph::DitherGenerator;
 using filamorph::Plane;
 using filamorph::Reconstructor;
+using filamorph::fuzz::require;
 
 constexpr int64_t kMaxFuzzPixels = 64 * 64;
 constexpr float kFuzzTolerance = 0.5f;
 constexpr int kMaxSweeps = 100;
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 template <typename T>
 bool hasSize(const Plane<T>& plane, int32_t rows, int32_t cols) {
@@ -41,7 +38,9 @@ bool hasSize(const Plane<T>& plane, int32_t rows, int32_t cols) {
 }
 
 // Floats are compared by their bits, so that a NaN compares equal to itself.
-uint32_t bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
+uint32_t bitsOf(float value) {
+  return std::bit_cast<uint32_t>(value);
+}
 
 std::vector<uint32_t> bitsOf(const Plane<float>& plane) {
   std::vector<uint32_t> bits;
@@ -67,8 +66,8 @@ struct SolverState {
         work(bitsOf(r.workPlane)),
         sparseness(bytesOf(r.sparsenessPlane)),
         depth(bytesOf(r.depthPlane)),
-        values{bitsOf(r.smoothWeight), bitsOf(r.plateWeight), bitsOf(r.relaxation), bitsOf(r.tolerance),
-               bitsOf(r.meanChange), bitsOf(r.lastChange), bitsOf(r.pixelDiagonal), bitsOf(r.previousValue)},
+        values{bitsOf(r.smoothWeight), bitsOf(r.plateWeight), bitsOf(r.relaxation),    bitsOf(r.tolerance),
+               bitsOf(r.meanChange),   bitsOf(r.lastChange),  bitsOf(r.pixelDiagonal), bitsOf(r.previousValue)},
         counts{r.sweepCount, r.dither, r.grayPlaneAllocated, r.ownsWorkPlane, g.state} {}
 
   bool operator==(const SolverState&) const = default;
@@ -140,13 +139,9 @@ void checkConvergedSolve(Reconstructor& reconstruction) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const bool quiet = (filamorph::setMessageHandler([](const std::string&, filamorph::MessageSeverity) {}), true);
-  (void)quiet;
-  if (size == 0) return 0;
-  std::FILE* stream = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if (stream == nullptr) return 0;
+  filamorph::fuzz::silenceMessages();
   BitFile file;
-  require(file.openStream(stream, false));
+  if (!filamorph::fuzz::openInMemory(data, size, file)) return 0;
 
   ContourCoder analysis;
   Reconstructor reconstruction;

@@ -7,19 +7,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/Messages.h"
 #include "codecfile/BitFile.h"
 #include "contours/ContourCoder.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
 using filamorph::BitFile;
 using filamorph::ContourCoder;
 using filamorph::ContourPoint;
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using filamorph::fuzz::require;
 
 // Writes the model into memory and reads it back, as a file would travel.
 bool rereadInMemory(ContourCoder& decoded, ContourCoder& reread) {
@@ -63,13 +60,9 @@ void checkRoundTrip(ContourCoder& decoded) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = (filamorph::setMessageHandler([](const std::string&, filamorph::MessageSeverity) {}), true);
-  (void)quiet;
-  if (size == 0) return 0;
-  std::FILE* stream = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if (stream == nullptr) return 0;
+  filamorph::fuzz::silenceMessages();
   BitFile file;
-  require(file.openStream(stream, false));
+  if (!filamorph::fuzz::openInMemory(data, size, file)) return 0;
   ContourCoder coder;
   const bool read = coder.readCodedStream(file, "fuzz input").ok();
   file.closeFile();

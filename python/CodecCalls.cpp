@@ -77,11 +77,11 @@ Status encodePicture(const Bitmap& picture, const ContourChoice& choice, std::ve
   return readBytes(file.path(), coded);
 }
 
-Status decodeCodedFile(std::span<const uint8_t> coded, bool converged, Plane<uint8_t>& image) {
+Status decodeCodedFile(std::span<const uint8_t> coded, Solver solver, Plane<uint8_t>& image) {
   CodecPipeline pipeline;
   if (Status opened = openCoded(coded, pipeline); !opened) return opened;
   ConvergedSolveReport report;
-  const Status solved = converged ? pipeline.reconstructConverged(report) : pipeline.reconstruct();
+  const Status solved = solver == Solver::Converged ? pipeline.reconstructConverged(report) : pipeline.reconstruct();
   if (!solved) return solved;
   image = std::move(pipeline.reconstruction().grayPlane);
   return Status::success();

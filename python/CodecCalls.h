@@ -11,6 +11,7 @@
 #include "contours/Contour.h"
 #include "image/Bitmap.h"
 #include "image/Plane.h"
+#include "reconstruct/Solver.h"
 
 namespace filamorph::python {
 
@@ -24,7 +25,7 @@ Status encodePicture(const Bitmap& picture, const ContourChoice& choice, std::ve
 
 // decode: Open Coded Image and Reconstruct, by the exact sweeps or the
 // converged fill-in, with a dither generator that starts at 1.
-Status decodeCodedFile(std::span<const uint8_t> coded, bool converged, Plane<uint8_t>& image);
+Status decodeCodedFile(std::span<const uint8_t> coded, Solver solver, Plane<uint8_t>& image);
 
 // What the dump commands show of a picture after Obtain Filamorph and the selection.
 struct PictureAnalysis {

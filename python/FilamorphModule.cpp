@@ -24,6 +24,7 @@ namespace {
 [[noreturn]] void raise(const Status& status) {
   switch (status.kind()) {
     case ErrorKind::MalformedFile:
+    case ErrorKind::InvalidArgument:
       throw py::value_error(status.message());
     case ErrorKind::UnsupportedPixelFormat:
       throw py::type_error(status.message());
@@ -87,16 +88,14 @@ py::bytes encode(const py::handle& image, const std::optional<int64_t>& keep, co
 }
 
 py::array_t<uint8_t> decode(const py::handle& data, const std::string& solver) {
-  if (solver != "exact" && solver != "converged") {
-    throw py::value_error("unknown solver \"" + solver + "\": give \"exact\" or \"converged\"");
-  }
-  const bool converged = solver == "converged";
+  const std::optional<Solver> chosen = parseSolver(solver);
+  if (!chosen) throw py::value_error("unknown solver \"" + solver + "\": give \"exact\" or \"converged\"");
   const std::string coded = bytesOf(data);
   Plane<uint8_t> image;
   Status status;
   {
     py::gil_scoped_release unlocked;
-    status = decodeCodedFile(spanOf(coded), converged, image);
+    status = decodeCodedFile(spanOf(coded), *chosen, image);
   }
   require(status);
   return arrayOf(image);

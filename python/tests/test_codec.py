@@ -2,6 +2,7 @@
 
 import csv
 import io
+import sys
 import threading
 import time
 
@@ -155,14 +156,32 @@ def test_version_names_the_build(cli):
 
 
 def test_python_threads_run_while_the_codec_works():
-    # Were the GIL held through the solve, this thread would stall for all of it.
+    # A counting thread that gives the GIL back at every step, and a main
+    # thread that keeps it unless a call gives it up: were the GIL held
+    # through a decode, the count could never move during one.
     data = filamorph.encode(read_bmp(PHOTOGRAPHS[1]))
-    worker = threading.Thread(target=filamorph.decode, args=(data,))
-    start = time.perf_counter()
-    worker.start()
-    longest_stall, last = 0.0, time.perf_counter()
-    while worker.is_alive():
-        now = time.perf_counter()
-        longest_stall, last = max(longest_stall, now - last), now
-    worker.join()
-    assert longest_stall < (time.perf_counter() - start) / 2
+    counted = [0]
+    done = threading.Event()
+
+    def count():
+        while not done.is_set():
+            counted[0] += 1
+            time.sleep(0)
+
+    switch_interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
+    counter = threading.Thread(target=count)
+    counter.start()
+    try:
+        # The counting thread may not be scheduled during one decode; it
+        # will be during one of many.
+        for _ in range(100):
+            before = counted[0]
+            filamorph.decode(data)
+            if counted[0] > before:
+                break
+    finally:
+        done.set()
+        counter.join()
+        sys.setswitchinterval(switch_interval)
+    assert counted[0] > before

@@ -303,7 +303,7 @@ TEST_F(SyntheticRoundTrip, StandardInputAndOutputCarryTheSameBytesAsFiles) {
 
 // The sample photograph end to end: encode, inspect, decode.
 TEST_F(CliTest, PhotographRoundTripThroughACodedFile) {
-  const std::string photograph = (sourceDir() / "samples" / "coffee.bmp").string();
+  const std::string photograph = testImage("a_coffee_130x128_24.bmp").string();
   const CliResult encoded = runCli({"encode", photograph, path("coffee.flm")});
   ASSERT_EQ(encoded.status, 0) << encoded.err;
   const std::string file = readFileBytes(folder / "coffee.flm");

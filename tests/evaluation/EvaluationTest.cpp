@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "EvaluationFixture.h"
+#include "support/EvaluationFixture.h"
 #include "evaluation/EvaluationBatch.h"
 #include "evaluation/Report.h"
 #include "evaluation/ResultTable.h"

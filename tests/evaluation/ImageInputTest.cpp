@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "EvaluationFixture.h"
+#include "support/EvaluationFixture.h"
 #include "evaluation/GrayInput.h"
 #include "evaluation/PngEncoding.h"
 #include "image/ImageInput.h"

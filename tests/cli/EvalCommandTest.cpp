@@ -5,28 +5,28 @@
 #include <string>
 #include <vector>
 
-#include "EvaluationFixture.h"
-#include "ToolRun.h"
+#include "cli/CliTestSupport.h"
+#include "support/EvaluationFixture.h"
 #include "evaluation/ResultTable.h"
 
 namespace filamorph::evaluation {
 namespace {
 
-using testing::readText;
-using testing::runTool;
-using testing::ToolRun;
+using testing::CliResult;
+using testing::readFileBytes;
+using testing::runCli;
 
 using EvalCommandTest = testing::EvaluationTest;
 
 TEST_F(EvalCommandTest, MeasuresWhatItCanAndReportsTheFirstFailure) {
   const std::string crop = sampleCrop("crop.bmp", 70, 80, 40, 32);
-  const ToolRun run = runTool({"eval", crop, file("missing.bmp"), "--keep", "3", "--jobs", "2", "--csv", file("r.csv")});
+  const CliResult run = runCli({"eval", crop, file("missing.bmp"), "--keep", "3", "--jobs", "2", "--csv", file("r.csv")});
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.out.find("PSNR dB"), std::string::npos);
   EXPECT_NE(run.out.find(file("missing.bmp") + " error:"), std::string::npos);
   EXPECT_NE(run.err.find("1 of 2 images could not be measured"), std::string::npos);
 
-  const std::string csv = readText(file("r.csv"));
+  const std::string csv = readFileBytes(file("r.csv"));
   const std::string header = csvHeader();
   ASSERT_EQ(csv.rfind(header, 0), 0u);
   const std::string line = csv.substr(header.size());
@@ -37,21 +37,21 @@ TEST_F(EvalCommandTest, MeasuresWhatItCanAndReportsTheFirstFailure) {
 
 TEST_F(EvalCommandTest, RefusesBadOptionsBeforeAnyWork) {
   const std::string crop = sampleCrop("crop.bmp", 0, 0, 16, 16);
-  EXPECT_EQ(runTool({"eval", crop, "--jobs", "0"}).status, 1);
-  EXPECT_EQ(runTool({"eval", crop, "--keep", "all", "--weights", "1,1,1"}).status, 1);
-  EXPECT_EQ(runTool({"eval", crop, "--csv", file("no/such/folder/r.csv")}).status, 2);
+  EXPECT_EQ(runCli({"eval", crop, "--jobs", "0"}).status, 1);
+  EXPECT_EQ(runCli({"eval", crop, "--keep", "all", "--weights", "1,1,1"}).status, 1);
+  EXPECT_EQ(runCli({"eval", crop, "--csv", file("no/such/folder/r.csv")}).status, 2);
 }
 
 TEST_F(EvalCommandTest, CompareAcrossFormats) {
   const std::string crop = sampleCrop("crop.bmp", 10, 10, 24, 20);
-  const ToolRun same = runTool({"compare", crop, crop});
+  const CliResult same = runCli({"compare", crop, crop});
   EXPECT_EQ(same.status, 0) << same.err;
   EXPECT_EQ(same.out, "PSNR inf dB, SSIM 1.0000\n");
   // The imported gray plane written as PGM reads back to the same plane.
-  const ToolRun dumped = runTool({"dump", "gray", crop, file("gray.pgm")});
+  const CliResult dumped = runCli({"dump", "gray", crop, file("gray.pgm")});
   ASSERT_EQ(dumped.status, 0) << dumped.err;
-  EXPECT_EQ(runTool({"compare", crop, file("gray.pgm")}).out, "PSNR inf dB, SSIM 1.0000\n");
-  EXPECT_EQ(runTool({"compare", crop, sampleCrop("other.bmp", 0, 0, 20, 20)}).status, 2);
+  EXPECT_EQ(runCli({"compare", crop, file("gray.pgm")}).out, "PSNR inf dB, SSIM 1.0000\n");
+  EXPECT_EQ(runCli({"compare", crop, sampleCrop("other.bmp", 0, 0, 20, 20)}).status, 2);
 }
 
 }  // namespace

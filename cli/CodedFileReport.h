@@ -1,5 +1,5 @@
-#ifndef FILAMORPH_CLI_CODEDFILEINFO_H
-#define FILAMORPH_CLI_CODEDFILEINFO_H
+#ifndef FILAMORPH_CLI_CODEDFILEREPORT_H
+#define FILAMORPH_CLI_CODEDFILEREPORT_H
 // What a coded file holds, as the command line reads and prints it.
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 namespace filamorph::cli {
 
 // Reads the file as Open Coded Image does, but lays no plane and draws no
-// view. Throws CommandError when the file is unreadable, malformed or
+// view. Throws StatusError when the file is unreadable, malformed or
 // declares more than maxPixels pixels.
 CodedFileInfo readCodedFileInfo(const InputFile& file, int64_t maxPixels = kMaxBitmapPixels);
 
@@ -21,4 +21,4 @@ std::string sizeText(const CodedFileInfo& info);
 
 }  // namespace filamorph::cli
 
-#endif  // FILAMORPH_CLI_CODEDFILEINFO_H
+#endif  // FILAMORPH_CLI_CODEDFILEREPORT_H

@@ -1,4 +1,4 @@
-#include "cli/CodedFileInfo.h"
+#include "cli/CodedFileReport.h"
 
 #include "base/TextFormat.h"
 #include "cli/CodecRun.h"

@@ -1,5 +1,5 @@
-#ifndef FILAMORPH_TESTS_EVALUATION_EVALUATIONFIXTURE_H
-#define FILAMORPH_TESTS_EVALUATION_EVALUATIONFIXTURE_H
+#ifndef FILAMORPH_TESTS_SUPPORT_EVALUATIONFIXTURE_H
+#define FILAMORPH_TESTS_SUPPORT_EVALUATIONFIXTURE_H
 // A scratch folder per test and small pictures written into it.
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ class EvaluationTest : public ::testing::Test {
   // A 24-bit crop of the sample photograph, small enough for quick reconstructions.
   std::string sampleCrop(const std::string& name, int32_t left, int32_t top, int32_t width, int32_t height) const {
     Bitmap sample;
-    EXPECT_TRUE(readBmpFile((sourceDir() / "samples" / "coffee.bmp").string(), sample));
+    EXPECT_TRUE(readBmpFile(testImage("a_coffee_130x128_24.bmp").string(), sample));
     Bitmap crop = Bitmap::make24(width, height);
     for (int32_t r = 0; r < height; ++r) {
       const uint8_t* from = sample.scanLine(top + r) + 3 * left;
@@ -52,4 +52,4 @@ class EvaluationTest : public ::testing::Test {
 
 }  // namespace filamorph::testing
 
-#endif  // FILAMORPH_TESTS_EVALUATION_EVALUATIONFIXTURE_H
+#endif  // FILAMORPH_TESTS_SUPPORT_EVALUATIONFIXTURE_H
