@@ -1,37 +1,20 @@
 #ifndef FILAMORPH_BASE_VECTORKERNEL_H
 #define FILAMORPH_BASE_VECTORKERNEL_H
-// Loops compiled for the widest vector instructions the processor offers,
-// chosen once at the first call.
+// Loops compiled for each vector level, the one of the program's level
+// chosen at the first call.
 
 // The choice is an ordinary function pointer rather than an indirect-function
 // symbol: indirect functions are resolved before the sanitizers' runtimes
 // start, and crash under them. Every lane of a loop does one cell's own
 // arithmetic, so the results do not depend on which compilation runs.
 
-#include "base/ProcessorFeatures.h"
-
-namespace filamorph {
-
-// The 512-bit loops take the byte and word forms too: without them the
-// compiler keeps every loop that reads 8-bit pixel states to 256-bit
-// vectors, at two thirds of the speed.
-inline bool hasWholeAvx512() {
-  const ProcessorFeatures& features = processorFeatures();
-  return features.avx512f && features.avx512bw && features.avx512dq && features.avx512vl;
-}
-
-template <typename Function>
-Function widestKernel(Function avx512, Function avx2, Function baseline) {
-  if (hasWholeAvx512()) return avx512;
-  if (processorFeatures().avx2) return avx2;
-  return baseline;
-}
-
-}  // namespace filamorph
+#include "base/CpuLevel.h"
 
 // Defines `name` from the always-inlined `name##Body`, compiled three times
 // on x86 and once elsewhere. `parameters` and `arguments` are parenthesised
-// lists.
+// lists. The 512-bit compilation takes the byte and word forms too: without
+// them the compiler keeps every loop that reads 8-bit pixel states to 256-bit
+// vectors, at two thirds of the speed.
 #if defined(__x86_64__) || defined(__i386__)
 #define FILAMORPH_VECTOR_KERNEL(result, name, parameters, arguments)                            \
   [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] static result name##Avx512 parameters { \
@@ -44,7 +27,7 @@ Function widestKernel(Function avx512, Function avx2, Function baseline) {
     return name##Body arguments;                                                                \
   }                                                                                             \
   result name parameters {                                                                      \
-    static const auto chosen = widestKernel(&name##Avx512, &name##Avx2, &name##Baseline);       \
+    static const auto chosen = forCpuLevel(&name##Avx512, &name##Avx2, &name##Baseline);        \
     return chosen arguments;                                                                    \
   }
 #else

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BandModel.h"
+#include "base/CpuLevel.h"
 #include "commands/CommandParameters.h"
 #include "reconstruct/Reconstructor.h"
 #include "reconstruct/sweeps/FillInSweep.h"
@@ -85,8 +86,8 @@ void startLevels(Plane<double>& levels) {
 // does, with two or four visits to a vector.
 void BM_Sweep512(benchmark::State& state) {
   const SweepVectors vectors = state.range(0) == 4 ? SweepVectors::Quads : SweepVectors::Pairs;
-  if (!canSweepWith(vectors)) {
-    state.SkipWithError("the processor lacks these vectors");
+  if (vectors == SweepVectors::Quads && cpuLevel() != CpuLevel::Avx512) {
+    state.SkipWithError("quads run at the AVX-512 level only");
     return;
   }
   const BenchModel& model = benchModel();
@@ -174,7 +175,7 @@ void BM_ExactSweeps512(benchmark::State& state) {
     startWorkPlane(work);
     const auto start = std::chrono::steady_clock::now();
     const SweepOutcome outcome =
-        sweepToTolerance(work, model.sparseness, model.depth, coefficients, 0.0f, threads, widestSweepVectors(), {},
+        sweepToTolerance(work, model.sparseness, model.depth, coefficients, 0.0f, threads, sweepVectorsAtCpuLevel(), {},
                          [](int sweep, float) { return sweep < kSweepsPerRun; });
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(outcome.meanChange);

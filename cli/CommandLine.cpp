@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/BuildVersion.h"
+#include "base/CpuLevel.h"
 #include "base/StatusError.h"
 #include "cli/ExitCodes.h"
 
@@ -50,8 +51,11 @@ CommandLine::CommandLine() : app_("Filamorph Codec: contour-based coding of gray
                   "Refuse a coded file declaring more pixels than this (default " + std::to_string(kMaxBitmapPixels) +
                       ", as for bitmaps)")
       ->check(CLI::PositiveNumber);
-  app_.set_version_flag("--version", "filamorph " + versionText(),
-                        "Print the version and the source commit of this build, then exit");
+  app_.set_version_flag("--version",
+                        "filamorph " + versionText() + "\nvector level: " + cpuLevelName(cpuLevel()) +
+                            " (the processor has " + cpuLevelName(processorCpuLevel()) + ")",
+                        "Print the version and the source commit of this build, and the vector level it runs at, "
+                        "then exit");
 }
 
 void CommandLine::setAction(CLI::App& command, std::function<void()> action) {

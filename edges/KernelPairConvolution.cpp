@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/CpuLevel.h"
 #include "base/WorkThreads.h"
 #include "image/ConvolutionLanes.h"
 #include "image/ConvolutionWindow.h"
@@ -186,9 +187,8 @@ void convolvePairBaseline(const PairJob& job) {
 
 void convolvePairFastest(const PairJob& job) {
 #if defined(__x86_64__) || defined(__i386__)
-  static const auto widest =
-      convolution::widestCompilation<PairJob>(&convolvePairAvx512, &convolvePairAvx, &convolvePairBaseline);
-  widest(job);
+  static const auto chosen = forCpuLevel(&convolvePairAvx512, &convolvePairAvx, &convolvePairBaseline);
+  chosen(job);
 #else
   convolvePairBaseline(job);
 #endif

@@ -10,9 +10,9 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-
-#include "base/ProcessorFeatures.h"
 #endif
+
+#include "base/CpuLevel.h"
 
 namespace filamorph {
 namespace {
@@ -132,35 +132,30 @@ void countBaseline(const float* magnitude, std::size_t count, const MagnitudeRan
   }
   countBlocks<Lanes4, Ints4>(magnitude + p, count - p, range, counters);
 }
-
-bool hasAvx512() {
-  return processorFeatures().avx512f;
-}
 #endif
 
 }  // namespace
 
 MagnitudeRange magnitudeRange(const float* magnitude, std::size_t count) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (hasAvx512()) return rangeAvx512(magnitude, count);
-#endif
+  static const auto chosen = forCpuLevel(&rangeAvx512, &rangeBaseline, &rangeBaseline);
+  return chosen(magnitude, count);
+#else
   return rangeBaseline(magnitude, count);
+#endif
 }
 
 std::array<float, 257> magnitudeCounts(const float* magnitude, std::size_t count, const MagnitudeRange& range) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const auto countChunk = forCpuLevel(&countAvx512, &countBaseline, &countBaseline);
+#else
+  const auto countChunk = &countBaseline;
+#endif
   std::array<uint64_t, kLastBin + 1> totals{};
   for (std::size_t begin = 0; begin < count; begin += kChunk) {
     const std::size_t chunk = std::min(kChunk, count - begin);
     Counters counters{};
-#if defined(__x86_64__) || defined(__i386__)
-    if (hasAvx512()) {
-      countAvx512(magnitude + begin, chunk, range, counters);
-    } else {
-      countBaseline(magnitude + begin, chunk, range, counters);
-    }
-#else
-    countBaseline(magnitude + begin, chunk, range, counters);
-#endif
+    countChunk(magnitude + begin, chunk, range, counters);
     for (const auto& set : counters)
       for (std::size_t k = 0; k < totals.size(); ++k) totals[k] += set[k];
   }

@@ -3,7 +3,7 @@
 // lane branches; the case tests and the arithmetic are those of the pixel code.
 #include "edges/SuppressionBlocks.h"
 
-#include "base/ProcessorFeatures.h"
+#include "base/CpuLevel.h"
 #include "edges/EdgeDetector.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -26,7 +26,7 @@ constexpr __mmask16 kAllLanes = 0xFFFF;
 }  // namespace
 
 bool suppressionBlocksAvailable() {
-  return processorFeatures().avx512f;
+  return cpuLevel() == CpuLevel::Avx512;
 }
 
 [[gnu::target("avx512f")]] int32_t magnitudeBlocks(const float* gx, const float* gy, float* magnitude, int32_t cols) {

@@ -1,14 +1,14 @@
 #ifndef FILAMORPH_EDGES_SUPPRESSIONBLOCKS_H
 #define FILAMORPH_EDGES_SUPPRESSIONBLOCKS_H
-// Gradient magnitude and non-maximum suppression sixteen pixels at a time, for
-// processors with 512-bit vectors; the same float operations as pixel by pixel.
+// Gradient magnitude and non-maximum suppression sixteen pixels at a time, at
+// the AVX-512 level; the same float operations as pixel by pixel.
 
 #include <cstdint>
 
 namespace filamorph {
 
-// Whether the processor runs the blocks below; without them every column is
-// left to the pixel-by-pixel code.
+// Whether the blocks below run: at the AVX-512 level only; below it every
+// column is left to the pixel-by-pixel code.
 bool suppressionBlocksAvailable();
 
 // magnitude[c] = sqrt(gx[c]^2 + gy[c]^2) for the whole blocks of 16 from

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/CpuLevel.h"
 #include "image/ConvolutionLanes.h"
 #include "image/ConvolutionWindow.h"
 #include "image/GrayImage.h"
@@ -94,9 +95,8 @@ void convolveBandBaseline(const BandJob& job) { convolveBand<Lanes4, 8>(job); }
 
 void convolveBandFastest(const BandJob& job) {
 #if defined(__x86_64__) || defined(__i386__)
-  static const auto widest =
-      convolution::widestCompilation<BandJob>(&convolveBandAvx512, &convolveBandAvx, &convolveBandBaseline);
-  widest(job);
+  static const auto chosen = forCpuLevel(&convolveBandAvx512, &convolveBandAvx, &convolveBandBaseline);
+  chosen(job);
 #else
   convolveBandBaseline(job);
 #endif

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "base/ProcessorFeatures.h"
 #include "image/ConvolutionWindow.h"
 #include "image/Plane.h"
 
@@ -26,17 +25,11 @@ using Lanes16 = float __attribute__((vector_size(64)));
 // The widest strip of output pixels, and so the zero padding of each band row.
 inline constexpr int32_t kWidestStrip = 128;
 
-// The widest of a convolution's three compilations that the processor runs:
-// AVX-512, AVX (no fused multiply-add, which the build forbids anyway) and
-// the baseline.
-template <typename Job>
-using Compilation = void (*)(const Job&);
-template <typename Job>
-Compilation<Job> widestCompilation(Compilation<Job> avx512, Compilation<Job> avx, Compilation<Job> baseline) {
-  if (processorFeatures().avx512f) return avx512;
-  if (processorFeatures().avx) return avx;
-  return baseline;
-}
+// Each convolution is compiled three times, chosen by the program's level
+// (forCpuLevel): AVX-512 foundation, AVX and the baseline. The middle one
+// needs no AVX2 (float lanes, and no fused multiply-add, which the build
+// forbids anyway) and runs at the AVX2 level; a processor with AVX but not
+// AVX2 is at the baseline level and runs the baseline compilation.
 
 // One band storage per thread, shared by every convolution of that thread.
 inline std::vector<float>& bandStorage() {

@@ -92,7 +92,7 @@ bool Reconstructor::solve(DitherGenerator& generator, const SweepObserver& obser
     const SweepCoefficients coefficients = makeSweepCoefficients(smoothWeight, plateWeight, relaxation);
     sweeps = sweepToTolerance(work, sparseness, depth, coefficients, tolerance,
                               sweepThreadsFor(sweepThreads, planeRows, planeCols),
-                              sweepVectors.value_or(widestSweepVectors()), sweeps.lastVisit, observer);
+                              sweepVectorsAtCpuLevel(), sweeps.lastVisit, observer);
     if (!sweeps.finished) return false;
   }
 

@@ -151,7 +151,7 @@ def test_a_truncated_file_is_malformed():
 
 
 def test_version_names_the_build(cli):
-    assert cli.run("--version").strip() == "filamorph " + filamorph.__version__
+    assert cli.run("--version").splitlines()[0] == "filamorph " + filamorph.__version__
     assert "(" in filamorph.__version__
 
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "base/ProcessorFeatures.h"
+#include "base/CpuLevel.h"
 #if defined(__SSE2__)
 #include "reconstruct/sweeps/InnerPairVisit.h"
 #endif
@@ -138,15 +138,8 @@ inline float visitEdgePixel(const SweepPlanes& planes, std::ptrdiff_t index, con
 
 }  // namespace
 
-bool canSweepWith(SweepVectors vectors) {
-  if (vectors == SweepVectors::Pairs) return true;
-  const ProcessorFeatures& processor = processorFeatures();
-  return processor.avx2 && processor.avx512f && processor.avx512vl;
-}
-
-SweepVectors widestSweepVectors() {
-  static const SweepVectors widest = canSweepWith(SweepVectors::Quads) ? SweepVectors::Quads : SweepVectors::Pairs;
-  return widest;
+SweepVectors sweepVectorsAtCpuLevel() {
+  return cpuLevel() == CpuLevel::Avx512 ? SweepVectors::Quads : SweepVectors::Pairs;
 }
 
 BandSweeper::BandSweeper(const SweepCoefficients& coefficients, int32_t cols, SweepVectors vectors)

@@ -85,9 +85,8 @@ class SweepGate {
 // band of quads). The results are the same bit for bit.
 enum class SweepVectors { Pairs, Quads };
 
-// Quads where the processor has AVX-512VL, otherwise pairs.
-SweepVectors widestSweepVectors();
-bool canSweepWith(SweepVectors vectors);
+// Quads at the AVX-512 level, pairs below it.
+SweepVectors sweepVectorsAtCpuLevel();
 
 // Runs whole sweeps over planes of a given width. Rows are visited in bands,
 // each row kBandLag columns behind the one above it: a visit needs
@@ -100,8 +99,8 @@ class BandSweeper {
  public:
   static constexpr int32_t kBandLag = 2;
 
-  // `vectors` must be one the processor can run (canSweepWith).
-  BandSweeper(const SweepCoefficients& coefficients, int32_t cols, SweepVectors vectors = widestSweepVectors());
+  // `vectors` is quads only at the AVX-512 level.
+  BandSweeper(const SweepCoefficients& coefficients, int32_t cols, SweepVectors vectors = sweepVectorsAtCpuLevel());
   BandSweeper(const BandSweeper&) = delete;
   BandSweeper& operator=(const BandSweeper&) = delete;
 

@@ -37,7 +37,7 @@ int32_t sweepThreadsFor(int32_t requested, int32_t rows, int32_t cols);
 // of two planes; the upper part of a sweep after the last is dropped, so every
 // result is that of the sweeps run one after the other. `cuts` chooses where
 // each sweep is cut (BalancedPartCuts when null).
-// `vectors` must be one the processor can run (canSweepWith).
+// `vectors` is quads only at the AVX-512 level.
 SweepOutcome sweepToTolerance(Plane<float>& work, const Plane<uint8_t>& sparseness, const Plane<uint8_t>& depth,
                               const SweepCoefficients& coefficients, float tolerance, int32_t threads,
                               SweepVectors vectors, VisitRecord lastVisit, const SweepObserver& observer,

@@ -40,13 +40,13 @@ void PrintTo(const ReferenceCase& testCase, std::ostream* out) {
   *out << testCase.name << " " << testCase.rows << " x " << testCase.cols;
 }
 
-// Every case runs with the sweeps on one thread and on two, with each width of
-// vector the processor has.
-class MatchesReference : public ::testing::TestWithParam<std::tuple<ReferenceCase, int, SweepVectors>> {};
+// Every case runs with the sweeps on one thread and on two, in the vectors of
+// the level the program runs at (the tests run once per level the processor
+// has, see tests/CMakeLists.txt).
+class MatchesReference : public ::testing::TestWithParam<std::tuple<ReferenceCase, int>> {};
 
 TEST_P(MatchesReference, BitForBit) {
-  const auto& [testCase, threads, vectors] = GetParam();
-  if (!canSweepWith(vectors)) GTEST_SKIP() << "the processor lacks these vectors";
+  const auto& [testCase, threads] = GetParam();
   const Model model = randomModel(testCase.rows, testCase.cols, testCase.sampleShare, 7u + testCase.rows);
 
   DitherGenerator referenceGenerator;
@@ -58,7 +58,6 @@ TEST_P(MatchesReference, BitForBit) {
   loadModel(reconstructor, model);
   setParameters(reconstructor, testCase.parameters);
   reconstructor.sweepThreads = threads;
-  reconstructor.sweepVectors = vectors;
   DitherGenerator generator;
   generator.state = 12345u;
   std::vector<float> sweepMeans;
@@ -121,10 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          ReferenceCase{"wideStrip", 5, 61, 0.1, {}},
                                          ReferenceCase{"bands", 44, 37, 0.05, {}},
                                          ReferenceCase{"mixed", 26, 29, 0.1, {}}),
-                       ::testing::Values(1, 2), ::testing::Values(SweepVectors::Pairs, SweepVectors::Quads)),
+                       ::testing::Values(1, 2)),
     [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_threads" + std::to_string(std::get<1>(info.param)) +
-             (std::get<2>(info.param) == SweepVectors::Quads ? "_quads" : "_pairs");
+      return std::string(std::get<0>(info.param).name) + "_threads" + std::to_string(std::get<1>(info.param));
     });
 
 // Two threads stop at the same sweep as the plain solver, whether the last

@@ -45,7 +45,7 @@ SweepRun sweepModel(const Model& model, int32_t threads, PartCuts* cuts) {
   const SweepCoefficients coefficients = makeSweepCoefficients(64.0f, 0.5f, 1.1f);
   SweepRun run;
   const SweepOutcome outcome = sweepToTolerance(
-      work, sparseness, depth, coefficients, 0.01f, threads, widestSweepVectors(), {},
+      work, sparseness, depth, coefficients, 0.01f, threads, sweepVectorsAtCpuLevel(), {},
       [&](int, float mean) {
         run.means.push_back(bitsOf(mean));
         return true;
