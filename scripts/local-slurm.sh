@@ -25,7 +25,7 @@ fail() {
 # An ended daemon stays a zombie until the init process reaps it, which may take seconds.
 alive() {
   local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) && [ "$(cut -d' ' -f2 <<<"${stat##*)}")" != Z ]
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) && [[ "$stat" != *") Z "* ]]
 }
 
 # The PID a daemon was started with, if that process still runs that daemon.
@@ -164,7 +164,7 @@ stop() {
       alive "$pid" || break
       sleep 0.1
     done
-    if alive "$pid"; then kill -KILL "$pid"; fi
+    if alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
     rm -f "$dir/started/$name"
     echo "stopped $name (PID $pid)"
   done
