@@ -9,7 +9,7 @@
 #
 # FILAMORPH_SLURM_DIR chooses the folder (default /tmp/filamorph-slurm) and
 # FILAMORPH_SLURM_PORT the controller's port (default 6817; the node daemon
-# takes the next one). The daemons run as the calling user, who must be root.
+# takes the next one). It runs as root, as do the daemons and the jobs.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,8 +54,8 @@ ClusterName=filamorph-local
 SlurmctldHost=$host(127.0.0.1)
 SlurmctldPort=$port
 SlurmdPort=$((port + 1))
-SlurmUser=$(id -un)
-SlurmdUser=$(id -un)
+SlurmUser=root
+SlurmdUser=root
 AuthType=auth/munge
 CredType=cred/munge
 AuthInfo=socket=$dir/munge/munge.socket
@@ -95,7 +95,7 @@ launch() {
 
 start() {
   [ "$(id -u)" -eq 0 ] || fail "the daemons run as root here: run as root"
-  local name
+  local name pid p
   for name in "${daemons[@]}"; do
     if pid=$(running_pid "$name"); then fail "$name already runs from $dir (PID $pid): stop it first"; fi
   done
@@ -119,6 +119,8 @@ start() {
 
   # From here on a failure leaves nothing running.
   trap 'stop >/dev/null 2>&1' EXIT
+  # munged wants every folder above its socket open to all, which a private
+  # temporary folder is not; --force lets it run, and only root uses it.
   launch munged munged --foreground --force --key-file="$dir/munge.key" --socket="$dir/munge/munge.socket" \
     --pid-file="$dir/munge/munged.pid" --log-file="$dir/munged.log" --seed-file="$dir/munge/munged.seed"
   wait_for "munged to open its socket" test -S "$dir/munge/munge.socket"
@@ -154,12 +156,12 @@ wait_for() {
 stop() {
   export SLURM_CONF=$dir/slurm.conf
   if running_pid slurmctld >/dev/null; then
-    timeout 10 scancel --user="$(id -un)" 2>/dev/null || true
+    timeout 10 scancel --user=root 2>/dev/null || true
   fi
   local name pid
   for name in slurmd slurmctld munged; do
     pid=$(running_pid "$name") || continue
-    kill "$pid"
+    kill "$pid" 2>/dev/null || true
     for _ in $(seq 100); do
       alive "$pid" || break
       sleep 0.1

@@ -33,7 +33,8 @@ export FILAMORPH_SLURM_DIR=$work/cluster
 # Not Slurm's usual ports, so that a cluster of the developer's own is not in the way.
 export FILAMORPH_SLURM_PORT=16817
 trap '"$cluster" stop >/dev/null || true; rm -rf "$work"' EXIT
-eval "$("$cluster" start)"
+environment=$("$cluster" start) || fail "the cluster did not start"
+eval "$environment"
 
 # A second cluster is refused, over this one's folder or on its ports.
 "$cluster" start >/dev/null 2>"$work/again.err" && fail "a second start over a running cluster succeeded"
