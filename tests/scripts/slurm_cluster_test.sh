@@ -57,9 +57,8 @@ for _ in $(seq 3000); do
 done
 show_logs() { cat "$work"/results/logs/* "$jobs" >&2 2>/dev/null || true; }
 grep -q "^JobId=$report .*JobState=COMPLETED" "$jobs" || { show_logs; fail "the report job did not complete"; }
-tasks=$(grep -c "ArrayJobId=$array ArrayTaskId=[01] .*ExitCode=0:0" "$jobs" || true)
-completed=$(grep "ArrayJobId=$array " "$jobs" | grep -c "JobState=COMPLETED" || true)
-[ "$tasks" -eq 2 ] && [ "$completed" -eq 2 ] || { show_logs; fail "expected two completed array tasks"; }
+tasks=$(grep -c "JobState=COMPLETED .*ArrayJobId=$array ArrayTaskId=[01] .* ExitCode=0:0" "$jobs" || true)
+[ "$tasks" -eq 2 ] || { show_logs; fail "expected two array tasks completed with status 0, found $tasks"; }
 # Times are to the second: the report may start in the second the last task ended.
 last_end=$(grep "ArrayJobId=$array " "$jobs" | grep -o 'EndTime=[^ ]*' | cut -d= -f2 | sort | tail -1)
 report_start=$(grep "^JobId=$report " "$jobs" | grep -o 'StartTime=[^ ]*' | cut -d= -f2)
