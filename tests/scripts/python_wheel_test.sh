@@ -28,7 +28,7 @@ where=$("$python" -c 'import filamorph; print(filamorph.__file__)')
 [[ "$where" == "$work/venv/lib/"*/site-packages/* ]] || fail "filamorph was imported from $where, not from the environment"
 version=$("$python" -c 'import filamorph; print(filamorph.__version__)')
 if commit=$(git -C "$source" rev-parse --short HEAD 2>/dev/null); then
-  [[ "$version" == *"$commit"* ]] || fail "__version__ '$version' does not name the commit $commit"
+  [[ "$version" == *"$commit"* ]] || fail "__version__ '$version' does not name the checked-out commit $commit (configure the build again)"
 fi
 
 FILAMORPH_CLI=$program FILAMORPH_SOURCE_DIR=$source "$python" -m pytest -q -p no:cacheprovider "$source/python/tests" ||
