@@ -471,6 +471,9 @@ void TForm1::createImageArea() {
 }
 
 void TForm1::refreshImages() {
+  // A view may have drawn its picture at the control's own size: the zoom
+  // is laid on again.
+  applyZoom();
   image2View_->refresh();
   image3View_->refresh();
   // The canvas grows with the controls that show a picture, so that the
@@ -600,7 +603,6 @@ void TForm1::applyZoom() {
 }
 
 void TForm1::relayImages() {
-  applyZoom();
   refreshImages();
   updateActions();
 }

@@ -47,7 +47,8 @@ class TForm1 : public QMainWindow {
   // The parameters dialog that Detect Contours and Compression Parameters
   // show. The menu's shortcuts act while it has the keyboard too.
   void setParametersDialog(TForm2* dialog);
-  // Re-reads both image controls into their widgets.
+  // Lays the current zoom onto both image controls and re-reads them into
+  // their widgets.
   void refreshImages();
 
   // Opens a picture (BMP, PNG, PGM or PPM) or, for a name ending in .flm, a

@@ -42,6 +42,7 @@ class GuiHarness {
     });
     previousDialog_ = setFileDialogFunction([this](const FileDialogRequest& request) {
       dialogRequests.append(request.name);
+      requestsMade.append(request);
       dialogParents.append(request.parent);
       if (answers.empty()) return QStringList();
       QStringList answer = answers.front();
@@ -124,6 +125,7 @@ class GuiHarness {
   QStringList messages;
   QList<UserMessage> boxes;  // the messages with their kinds and owners
   QStringList dialogRequests;
+  QList<FileDialogRequest> requestsMade;
   QList<QPointer<QWidget>> dialogParents;
   std::deque<QStringList> answers;
   std::deque<bool> confirmations;  // the answers to questions, in order

@@ -440,6 +440,8 @@ void MainWindowTest::cancelledReconstructionLeavesEverythingAsItWas() {
   QVERIFY(!gui.action("menuItemShowReconstructedImage")->isEnabled());
   QCOMPARE(checkedView(gui), QStringLiteral("menuItemShowFilamorphModel"));
   QCOMPARE(gui.form1->session().image2.picture.pixels, modelView.pixels);
+  QVERIFY2(gui.form1->statusResult().startsWith(QStringLiteral("Reconstruct cancelled")),
+           qPrintable(gui.form1->statusResult()));
 }
 
 void MainWindowTest::compressedFileOpensWithItsModel() {
