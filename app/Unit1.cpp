@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPoint>
 #include <QProgressDialog>
 #include <QScrollArea>
@@ -429,7 +428,6 @@ QToolBar* TForm1::createToolBar(QWidget* parent) {
   for (const auto& [button, why] : inert) {
     button->setEnabled(false);
     button->setToolTip(QLatin1String(why));
-    inertButtons_.append(button);
   }
   copyButton_ = copyButton;
   return toolBar1;

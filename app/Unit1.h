@@ -237,8 +237,6 @@ class TForm1 : public QMainWindow {
   QAction* FitToWindow1 = nullptr;
   RecentFilesMenu* RecentFiles1 = nullptr;
   QList<QAction*> zoomItems_;
-  // The tool buttons without a command of their own.
-  QList<QToolButton*> inertButtons_;
   QToolButton* copyButton_ = nullptr;
 };
 
