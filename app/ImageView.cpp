@@ -18,6 +18,9 @@ void ImageView::refresh() {
   const int y = std::max(0, control_.top - origin_.y());
   setGeometry(x, y, std::max(0, control_.width), std::max(0, control_.height));
   setToolTip(QString::fromStdString(control_.hint));
+  // A control without a picture takes no room: the side image of the
+  // contour and model views is only placed, never drawn.
+  setHidden(control_.picture.empty());
   pictureStale_ = true;
   update();
 }
@@ -34,8 +37,10 @@ void ImageView::paintEvent(QPaintEvent*) {
   const QImage& image = shownImage();
   if (image.isNull()) return;
   QPainter painter(this);
-  // Nearest-neighbour scaling: a zoomed view shows the true pixels.
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // Enlarged, the view shows the true pixels (nearest neighbour); reduced,
+  // it averages them, so that fine lines do not break up.
+  const bool reduced = width() < image.width() || height() < image.height();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, control_.stretch && reduced);
   if (control_.stretch) {
     painter.drawImage(rect(), image);
   } else if (control_.center) {

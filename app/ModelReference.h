@@ -35,6 +35,9 @@ class ModelReference {
 
   // The reference of the current model, or null.
   const Reference* forModel() const { return model_.get(); }
+  // The opened image's, while the analysis works on its gray levels; a model
+  // obtained now would be measured against it.
+  const Reference* forGrayLevels() const { return grayIsOpenedImage_ ? opened_.get() : nullptr; }
 
  private:
   std::shared_ptr<const Reference> opened_;

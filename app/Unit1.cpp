@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,10 +15,15 @@
 #include <QPoint>
 #include <QProgressDialog>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -25,10 +31,15 @@
 #include "app/ImageView.h"
 #include "app/PaintProgram.h"
 #include "app/PictureConversion.h"
+#include "app/RecentFilesMenu.h"
+#include "app/SelectionMeasure.h"
+#include "app/StatusArea.h"
 #include "app/StatusReport.h"
 #include "app/Unit2.h"
+#include "app/WindowSettings.h"
 #include "commands/CommandParameters.h"
 #include "commands/ConvergenceProgress.h"
+#include "image/ImageInput.h"
 
 namespace filamorph {
 namespace {
@@ -73,6 +84,31 @@ QString decodeFileName(const std::string& fileName) {
   return QFile::decodeName(QByteArray::fromStdString(fileName));
 }
 
+// The files the window opens, by the end of their names.
+const QStringList kPictureSuffixes = {QStringLiteral("bmp"), QStringLiteral("png"), QStringLiteral("pgm"),
+                                      QStringLiteral("ppm")};
+const QString kCodedSuffix = QStringLiteral("flm");
+
+bool isCodedFileName(const QString& fileName) {
+  return QFileInfo(fileName).suffix().compare(kCodedSuffix, Qt::CaseInsensitive) == 0;
+}
+
+bool isOpenableFileName(const QString& fileName) {
+  return isCodedFileName(fileName) || kPictureSuffixes.contains(QFileInfo(fileName).suffix().toLower());
+}
+
+// The first dropped file, when it is one the window opens.
+QString droppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return {};
+  const QUrl url = data->urls().first();
+  if (!url.isLocalFile() || !isOpenableFileName(url.toLocalFile())) return {};
+  return url.toLocalFile();
+}
+
+QString captionText(const QAction* action) {
+  return action->text().remove(QLatin1Char('&')).trimmed();
+}
+
 }  // namespace
 
 TForm1::TForm1(ContourCoder& analysis, Reconstructor& reconstruction, QWidget* parent)
@@ -103,26 +139,41 @@ TForm1::TForm1(ContourCoder& analysis, Reconstructor& reconstruction, QWidget* p
 
   openPictureDialog1_.name = QStringLiteral("OpenPictureDialog1");
   openPictureDialog1_.title = QStringLiteral("Open");
-  openPictureDialog1_.filter = QStringLiteral("Bitmaps (*.bmp)");
-  openPictureDialog1_.directory = existingDirectoryOrHome(QStringLiteral("d:\\home\\img"));
+  openPictureDialog1_.filter = QStringLiteral("Bitmaps (*.bmp);;Pictures (*.bmp *.png *.pgm *.ppm)");
   openPictureDialog1_.mustExist = true;
   openPictureDialog1_.multiSelect = true;
   openDialog1_.name = QStringLiteral("OpenDialog1");
   openDialog1_.title = QStringLiteral("Open");
   openDialog1_.filter = QStringLiteral("Compressed File (*.flm);;Any File (*)");
-  openDialog1_.directory = existingDirectoryOrHome(QStringLiteral("d:\\"));
   saveDialog1_.name = QStringLiteral("SaveDialog1");
   saveDialog1_.kind = FileDialogRequest::Kind::Save;
-  saveDialog1_.title = QStringLiteral("Save As");
+  saveDialog1_.title = QStringLiteral("Save");
   saveDialog1_.filter = QStringLiteral("Bitmap Image (*.bmp)");
-  saveDialog1_.directory = QDir::homePath();
+  saveDialog1_.defaultSuffix = QStringLiteral("bmp");
+  // Each dialog starts in the folder it was last used in, in this run or an earlier one.
+  const std::pair<FileDialogRequest*, QString> startFolders[] = {
+      {&openPictureDialog1_, existingDirectoryOrHome(QStringLiteral("d:\\home\\img"))},
+      {&openDialog1_, existingDirectoryOrHome(QStringLiteral("d:\\"))},
+      {&saveDialog1_, QDir::homePath()}};
+  for (const auto& [request, fallback] : startFolders) request->directory = WindowSettings::folder(request->name, fallback);
 
+  setAcceptDrops(true);
   createActions();
   createMenus();
   createImageArea();
   auto* statusBar1 = new QStatusBar(this);
   statusBar1->setObjectName(QStringLiteral("StatusBar1"));
   setStatusBar(statusBar1);
+  statusArea_ = std::make_unique<StatusArea>(statusBar1);
+  measure_ = new SelectionMeasure(this);
+  // Run after each command's own handler: one that could not act says what it needs.
+  for (QAction* command : offeredCommands()) {
+    connect(command, &QAction::triggered, this, [this, command] {
+      if (const QString missing = missingFor(command); !missing.isEmpty())
+        showResult(QStringLiteral("%1: %2").arg(captionText(command), missing));
+    });
+  }
+  connect(measure_, &SelectionMeasure::measured, this, &TForm1::showMeasurement);
   finishCommand();
 }
 
@@ -180,12 +231,7 @@ void TForm1::createActions() {
   Invert1 = makeAction("Invert1", QStringLiteral("Invert"));
   Converttograyscale1 = makeAction("Converttograyscale1", QStringLiteral("Convert to grayscale"));
 
-  for (const ZoomItem& item : kZoomItems) {
-    QAction* action = makeAction(item.name, QLatin1String(item.caption), item.shortcut);
-    action->setData(QPoint(item.numerator, item.denominator));
-    connect(action, &QAction::triggered, this, [this, action] { onActionCommand(action); });
-    zoomItems_.append(action);
-  }
+  createZoomActions();
 
   DetectContours1 = makeAction("DetectContours1", QStringLiteral("Detect Contours"), QKeySequence(Qt::Key_F8));
   TraceContours1 = makeAction("TraceContours1", QStringLiteral("Trace Contours"), QKeySequence(Qt::Key_F9));
@@ -246,6 +292,32 @@ void TForm1::createActions() {
   connect(Helpcontent1, &QAction::triggered, this, &TForm1::Helpcontent1Click);
 }
 
+void TForm1::createZoomActions() {
+  // The zoom items show which zoom is current, one at a time; with Fit to
+  // Window none of them is.
+  auto* zoomGroup = new QActionGroup(this);
+  zoomGroup->setObjectName(QStringLiteral("ZoomGroup"));
+  zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  for (const ZoomItem& item : kZoomItems) {
+    QAction* action = makeAction(item.name, QLatin1String(item.caption), item.shortcut);
+    action->setData(QPoint(item.numerator, item.denominator));
+    action->setCheckable(true);
+    zoomGroup->addAction(action);
+    connect(action, &QAction::triggered, this, [this, action] { onActionCommand(action); });
+    zoomItems_.append(action);
+  }
+  ZoomInStep1 = makeAction("ZoomInStep1", QStringLiteral("Zoom In One Step"));
+  // Ctrl+= too: on many keyboards the plus sign needs Shift.
+  ZoomInStep1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOutStep1 = makeAction("ZoomOutStep1", QStringLiteral("Zoom Out One Step"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  FitToWindow1 = makeAction("FitToWindow1", QStringLiteral("&Fit to Window"), QKeySequence(Qt::CTRL | Qt::Key_F));
+  FitToWindow1->setCheckable(true);
+  FitToWindow1->setChecked(WindowSettings::fitToWindow());
+  connect(ZoomInStep1, &QAction::triggered, this, [this] { zoomStep(true); });
+  connect(ZoomOutStep1, &QAction::triggered, this, [this] { zoomStep(false); });
+  connect(FitToWindow1, &QAction::toggled, this, &TForm1::fitToWindowToggled);
+}
+
 void TForm1::createMenus() {
   QMenuBar* mainMenu1 = menuBar();
   mainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -254,6 +326,9 @@ void TForm1::createMenus() {
   QMenu* open1 = makeMenu("Open1", QStringLiteral("Open"));
   open1->addActions({Image1, CodedImagefilamorph1});
   file1->addMenu(open1);
+  RecentFiles1 = new RecentFilesMenu(this);
+  connect(RecentFiles1, &RecentFilesMenu::fileChosen, this, &TForm1::openFile);
+  file1->addMenu(RecentFiles1);
   file1->addAction(ftp1);
   addSeparator(file1, "N1");
   file1->addActions({Save1, Saveas2, Saveas1});
@@ -280,6 +355,8 @@ void TForm1::createMenus() {
     else
       zoomOut1->addAction(zoomItems_[static_cast<int>(i)]);
   }
+  addSeparator(view1, "N8");
+  view1->addActions({ZoomInStep1, ZoomOutStep1, FitToWindow1});
 
   QMenu* compress1 = makeMenu("Compress1", QStringLiteral("Compress"));
   compress1->addActions({DetectContours1, TraceContours1});
@@ -305,7 +382,11 @@ void TForm1::createMenus() {
   QMenu* help1 = makeMenu("Help1", QStringLiteral("&Help"));
   help1->addAction(Helpcontent1);
 
-  for (QMenu* menu : {file1, edit1, view1, compress1, decompress1, show1, tools1, help1}) mainMenu1->addMenu(menu);
+  for (QMenu* menu : {file1, edit1, view1, compress1, decompress1, show1, tools1, help1}) {
+    // A disabled item's tool tip says what it needs.
+    menu->setToolTipsVisible(true);
+    mainMenu1->addMenu(menu);
+  }
 }
 
 QToolButton* TForm1::makeToolButton(const char* name, const QString& hint, const QString& icon) {
@@ -339,6 +420,16 @@ QToolBar* TForm1::createToolBar(QWidget* parent) {
   connect(openButton, &QToolButton::clicked, this, &TForm1::Image1Click);
   connect(copyButton, &QToolButton::clicked, this, &TForm1::Copy1Click);
   connect(pBrush, &QToolButton::clicked, this, &TForm1::PBrushClick);
+  // These three have no command: they say so rather than look clickable.
+  const std::pair<QToolButton*, const char*> inert[] = {
+      {saveButton, "Save: not available on the tool bar; File > Save saves the picture shown"},
+      {printButton, "Print: printing is not available"},
+      {cutButton, "Cut: a picture cannot be cut; Copy puts it on the clipboard"}};
+  for (const auto& [button, why] : inert) {
+    button->setEnabled(false);
+    button->setToolTip(QLatin1String(why));
+  }
+  copyButton_ = copyButton;
   return toolBar1;
 }
 
@@ -368,6 +459,8 @@ void TForm1::createImageArea() {
   image3View_ = new ImageView(session_.image3, kImageAreaOrigin, imageCanvas_);
   image3View_->setObjectName(QStringLiteral("Image3"));
   scrollArea_->setWidget(imageCanvas_);
+  // Ctrl+wheel zooms, and a fitted picture follows the window's size.
+  scrollArea_->viewport()->installEventFilter(this);
   layout->addWidget(scrollArea_, 1);
   setCentralWidget(central);
 
@@ -376,17 +469,94 @@ void TForm1::createImageArea() {
 }
 
 void TForm1::refreshImages() {
+  // A view may have drawn its picture at the control's own size: the zoom
+  // is laid on again.
+  applyZoom();
   image2View_->refresh();
   image3View_->refresh();
-  // The canvas grows with the controls, so that the scroll bars reach them.
-  const QRect extent = image2View_->geometry().united(image3View_->geometry());
-  imageCanvas_->setMinimumSize(extent.right() + 1 + kImageAreaMargin, extent.bottom() + 1 + kImageAreaMargin);
+  // The canvas grows with the controls that show a picture, so that the
+  // scroll bars reach them and end there.
+  QRect extent;
+  for (const ImageView* view : {image2View_, image3View_})
+    if (!view->isHidden()) extent |= view->geometry();
+  imageCanvas_->setMinimumSize(extent.isNull() ? QSize() : QSize(extent.right() + 1 + kImageAreaMargin,
+                                                                  extent.bottom() + 1 + kImageAreaMargin));
 }
 
-void TForm1::updateMenuStates() {
-  Reconstruct1->setEnabled(state_.reconstructEnabled);
-  menuItemShowReconstructedImage->setEnabled(state_.reconstructedViewEnabled);
+QString TForm1::missingFor(const QAction* action) const {
+  const CommandSession& s = session_;
+  const QString openImageFirst = QStringLiteral("open an image first (Ctrl+O)");
+  const QString traceFirst = QStringLiteral("no contours yet: trace contours first (F9)");
+  const QString obtainFirst = QStringLiteral("no model yet: obtain the Filamorph model first (F10) or open a coded image (Ctrl+D)");
+  const auto unless = [](bool ready, const QString& missing) { return ready ? QString() : missing; };
+  const QString noGray = state_.codedFileShown ? QStringLiteral("a coded file holds no gray levels")
+                                               : QStringLiteral("no gray levels yet: ") + openImageFirst;
+  const QString noEdges = state_.codedFileShown ? QStringLiteral("a coded file holds no edge map")
+                                                : QStringLiteral("no edges yet: detect contours first (F8)");
+
+  if (action == Save1 || action == Copy1)
+    return unless(s.image2.picture.hasPixels(), QStringLiteral("nothing is shown yet: ") + openImageFirst);
+  if (action == Invert1 || action == Converttograyscale1 || action == menuItemShowGrayLevel)
+    return unless(s.hasImage() && !state_.codedFileShown, noGray);
+  if (action == DetectContours1) return unless(!s.lastPictureFile.empty(), openImageFirst);
+  if (action == TraceContours1 || action == menuItemShowEdges)
+    return unless(s.hasEdges() && !state_.codedFileShown, noEdges);
+  if (action == ObtainFilamorph1) return unless(s.hasTracedContours() && s.hasImage(), traceFirst);
+  if (action == menuItemShowContours || action == menuItemShowDescriptor || action == menuItemShowBoundingBox)
+    return unless(s.hasContours(), traceFirst);
+  if (action == CompresstoFile1)
+    return unless(s.hasFittedModel(), QStringLiteral("no model yet: obtain the Filamorph model first (F10)"));
+  if (action == menuItemShowFilamorphModel || action == Reconstruct1) return unless(s.hasModelPlanes(), obtainFirst);
+  if (action == menuItemShowReconstructedImage) {
+    return unless(state_.reconstructedViewEnabled && s.hasReconstruction(),
+                  QStringLiteral("no reconstruction of this model yet: Reconstruct first"));
+  }
+  if (action == ZoomInStep1 || action == ZoomOutStep1) {
+    if (!hasZoomableImage()) return QStringLiteral("no image to zoom: ") + openImageFirst;
+    QList<ZoomFactor> rising;
+    for (const QAction* item : zoomItems_) rising.append({item->data().toPoint().x(), item->data().toPoint().y()});
+    std::sort(rising.begin(), rising.end(), [](ZoomFactor a, ZoomFactor b) { return a.value() < b.value(); });
+    const bool larger = action == ZoomInStep1;
+    return unless(nextZoom(rising, currentZoom().value_or(ZoomFactor{}), larger).has_value(),
+                  larger ? QStringLiteral("already at the largest zoom") : QStringLiteral("already at the smallest zoom"));
+  }
+  if (zoomItems_.contains(action)) return unless(hasZoomableImage(), QStringLiteral("no image to zoom: ") + openImageFirst);
+  return {};
+}
+
+QList<QAction*> TForm1::offeredCommands() const {
+  return QList<QAction*>{Save1,
+                         Copy1,
+                         Invert1,
+                         Converttograyscale1,
+                         DetectContours1,
+                         TraceContours1,
+                         ObtainFilamorph1,
+                         CompresstoFile1,
+                         menuItemShowGrayLevel,
+                         menuItemShowEdges,
+                         menuItemShowContours,
+                         menuItemShowDescriptor,
+                         menuItemShowBoundingBox,
+                         menuItemShowFilamorphModel} +
+         zoomItems_;
+}
+
+void TForm1::updateActions() {
+  // Until the first file is opened, the commands keep their design states
+  // and say what they need when chosen; from then on, a command that cannot
+  // act is disabled.
+  const QList<QAction*> offered = offeredCommands();
+  const QList<QAction*> derivedFromStart = {Reconstruct1, menuItemShowReconstructedImage, ZoomInStep1, ZoomOutStep1};
+  for (QAction* action : offered + derivedFromStart) {
+    const QString missing = missingFor(action);
+    const bool designState = !state_.fileOpened && offered.contains(action);
+    action->setEnabled(missing.isEmpty() || designState);
+    action->setToolTip(missing.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(captionText(action), missing));
+  }
   DecompressFilamorph1->setEnabled(state_.decompressEnabled);
+  copyButton_->setEnabled(Copy1->isEnabled());
+
   const std::pair<QAction*, View> views[] = {
       {menuItemShowGrayLevel, View::GrayLevel},       {menuItemShowEdges, View::Edges},
       {menuItemShowContours, View::Contours},         {menuItemShowDescriptor, View::Descriptor},
@@ -396,11 +566,53 @@ void TForm1::updateMenuStates() {
   Best1->setChecked(state_.quality == Quality::Best);
   Fair1->setChecked(state_.quality == Quality::Fair);
   Poor1->setChecked(state_.quality == Quality::Poor);
+
+  const bool zoomable = hasZoomableImage();
+  for (QAction* item : zoomItems_) {
+    const QPoint factor = item->data().toPoint();
+    item->setChecked(zoomable && !fittedZoom_ && zoom_ == ZoomFactor{factor.x(), factor.y()});
+  }
+  const std::optional<ZoomFactor> zoom = currentZoom();
+  statusArea_->showZoom(!zoomable || !zoom ? QString()
+                                           : QStringLiteral("%1 %2%").arg(fittedZoom_ ? QStringLiteral("Fit")
+                                                                                      : QStringLiteral("Zoom"))
+                                                 .arg(zoom->percent()));
+}
+
+bool TForm1::hasZoomableImage() const {
+  const ContourCoder& analysis = session_.analysis;
+  return analysis.width > 0 && analysis.height > 0 && (session_.hasImage() || session_.hasFittedModel());
+}
+
+std::optional<ZoomFactor> TForm1::currentZoom() const { return fittedZoom_ ? fittedZoom_ : zoom_; }
+
+QSize TForm1::roomForPicture() const {
+  // The main image's place in the canvas, and the margin kept after it.
+  const QPoint place(session_.image2.left - kImageAreaOrigin.x(), session_.image2.top - kImageAreaOrigin.y());
+  return scrollArea_->maximumViewportSize() - QSize(place.x() + kImageAreaMargin, place.y() + kImageAreaMargin);
+}
+
+void TForm1::applyZoom() {
+  fittedZoom_.reset();
+  if (!hasZoomableImage()) return;
+  if (FitToWindow1->isChecked())
+    fittedZoom_ = fitFactor(QSize(session_.analysis.width, session_.analysis.height), roomForPicture());
+  if (const std::optional<ZoomFactor> zoom = currentZoom()) session_.zoom(zoom->numerator, zoom->denominator);
+}
+
+void TForm1::relayImages() {
+  refreshImages();
+  updateActions();
 }
 
 void TForm1::finishCommand() {
-  refreshImages();
-  updateMenuStates();
+  // A measure of the selection belongs to the table it was asked for.
+  measure_->forgetTable();
+  if (measuring_) {
+    measuring_ = false;
+    showResult({});
+  }
+  relayImages();
 }
 
 void TForm1::finishView(bool drawn, View view) {
@@ -412,6 +624,25 @@ void TForm1::showStatus(const Status& status) {
   // The import shows a refused pixel format itself.
   if (status.kind() == ErrorKind::UnsupportedPixelFormat) return;
   if (!status.ok() && !status.message().empty()) showMessageBox(QString::fromStdString(status.message()));
+}
+
+void TForm1::showFileFacts() { statusArea_->showFile(fileFacts_.name, fileFacts_.picture); }
+
+void TForm1::showResult(const QString& result) { statusArea_->showResult(result); }
+
+QString TForm1::statusResult() const { return statusArea_->result(); }
+
+void TForm1::showMeasurement(const SelectionMeasurement& measurement) {
+  measuring_ = false;
+  showResult(selectionReport(measurement));
+}
+
+void TForm1::selectionChanged() {
+  // The measure fits profiles from the gray levels across traced contours.
+  if (!session_.hasTracedContours() || !session_.hasImage()) return;
+  measuring_ = true;
+  showResult(QStringLiteral("Measuring the selection..."));
+  measure_->measure(session_.analysis, modelReference_.forGrayLevels());
 }
 
 void TForm1::showPictureAsFileHoldsIt(const QString& fileName) {
@@ -432,12 +663,14 @@ void TForm1::clearImages() {
 
 QStringList TForm1::askForFiles(FileDialogRequest& request) {
   const QStringList files = runFileDialog(request);
-  if (!files.isEmpty()) {
-    // The dialog keeps its last answer for the rest of the run.
-    request.selectedFile = files.first();
-    request.directory = QFileInfo(files.first()).absolutePath();
-  }
+  if (!files.isEmpty()) rememberChoice(request, files.first());
   return files;
+}
+
+void TForm1::rememberChoice(FileDialogRequest& request, const QString& fileName) {
+  request.selectedFile = fileName;
+  request.directory = QFileInfo(fileName).absolutePath();
+  WindowSettings::setFolder(request.name, request.directory);
 }
 
 void TForm1::openParametersDialog() {
@@ -445,44 +678,86 @@ void TForm1::openParametersDialog() {
   parametersDialog_->show();
 }
 
+void TForm1::openFile(const QString& fileName) {
+  if (isCodedFileName(fileName))
+    openCodedFile(fileName);
+  else
+    openPictureFile(fileName);
+}
+
 void TForm1::Image1Click() {
   const QStringList files = askForFiles(openPictureDialog1_);
   if (files.isEmpty()) return;
-  const QString fileName = files.first();
-  statusBar()->clearMessage();
-  const Status opened = session_.openImage(encodeFileName(fileName));
+  openPictureFile(files.first());
+}
+
+void TForm1::openPictureFile(const QString& fileName) {
+  rememberChoice(openPictureDialog1_, fileName);
+  // A PNG or PGM reaches the codec as the bitmap it converts to; one that
+  // cannot be converted changes nothing.
+  auto input = std::make_unique<BitmapInput>(encodeFileName(fileName));
+  if (!input->status().ok()) {
+    showStatus(input->status());
+    return;
+  }
+  pictureInput_ = std::move(input);
+  const Status opened = session_.openImage(pictureInput_->path());
   // Read or not, this file is now the current one: the analysis object has
   // been reset and Detect Contours reloads it. The caption says so, and
   // nothing of the previous image stays in view.
   setWindowTitle(captionFor(fileName));
+  state_.fileOpened = true;
+  state_.codedFileShown = false;
   state_.reconstructedViewEnabled = false;
+  state_.modelUnwritten = false;
+  state_.unsavedPicture.clear();
+  const bool readable = opened.ok() || opened.kind() == ErrorKind::UnsupportedPixelFormat;
+  fileFacts_ = {QFileInfo(fileName).fileName(),
+                readable ? pictureDescription(session_.image2.picture) : QStringLiteral("not readable")};
   if (opened.kind() == ErrorKind::UnsupportedPixelFormat)
     showPictureAsFileHoldsIt(fileName);
   else if (!opened.ok())
     clearImages();
   modelReference_.imageOpened(session_.analysis, fileName);
+  // A new picture starts at its own size, or fitted to the window.
+  zoom_ = ZoomFactor{};
+  if (opened.ok()) WindowSettings::addRecentFile(fileName);
+  RecentFiles1->refresh();
+  showResult({});
   finishCommand();
+  showFileFacts();
   showStatus(opened);
 }
 
 void TForm1::CodedImagefilamorph1Click() {
   const QStringList files = askForFiles(openDialog1_);
   if (files.isEmpty()) return;
-  const QString fileName = files.first();
+  openCodedFile(files.first());
+}
+
+void TForm1::openCodedFile(const QString& fileName) {
+  rememberChoice(openDialog1_, fileName);
   const QString previousCaption = windowTitle();
   setWindowTitle(captionFor(fileName));
   const Status read = session_.openCodedImage(encodeFileName(fileName));
   if (read.ok()) {
     state_.decompressEnabled = true;
-    state_.reconstructEnabled = true;
+    state_.fileOpened = true;
+    state_.codedFileShown = true;
+    state_.modelUnwritten = false;
     modelReference_.modelRead();
-    statusBar()->clearMessage();
+    fileFacts_ = {QFileInfo(fileName).fileName(), codedDescription(session_.analysis)};
+    zoom_ = ZoomFactor{};
+    WindowSettings::addRecentFile(fileName);
+    RecentFiles1->refresh();
+    showResult({});
   } else {
     // A refused file changes nothing, the caption included: the picture and
     // the model in place still belong to the previous name.
     setWindowTitle(previousCaption);
   }
   finishCommand();
+  showFileFacts();
   showStatus(read);
 }
 
@@ -490,10 +765,58 @@ void TForm1::Save1Click() {
   if (!session_.image2.picture.hasPixels()) return;
   const QStringList files = askForFiles(saveDialog1_);
   if (files.isEmpty()) return;
-  showStatus(session_.image2.saveToFile(encodeFileName(files.first())));
+  const Status saved = session_.image2.saveToFile(encodeFileName(files.first()));
+  if (saved.ok()) {
+    state_.unsavedPicture.clear();
+    showResult(QStringLiteral("Saved %1").arg(QFileInfo(files.first()).fileName()));
+  }
+  showStatus(saved);
 }
 
 void TForm1::Exit1Click() { close(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  QStringList unwritten;
+  if (state_.modelUnwritten)
+    unwritten.append(QStringLiteral("The Filamorph model has not been written to a file (Compress > Compress to File)."));
+  if (!state_.unsavedPicture.isEmpty())
+    unwritten.append(QStringLiteral("%1 has not been saved (File > Save).").arg(state_.unsavedPicture));
+  if (!unwritten.isEmpty() &&
+      !askToConfirm(unwritten.join(QLatin1Char('\n')) + QStringLiteral("\n\nExit and discard it?"),
+                    QStringLiteral("Exit Without Saving"))) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString file = droppedFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  // Opened once the drop has ended, so that a message box never holds up the
+  // program the file was dragged from.
+  QTimer::singleShot(0, this, [this, file] { openFile(file); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scrollArea_->viewport()) {
+    if (event->type() == QEvent::Wheel) {
+      const auto* wheel = static_cast<QWheelEvent*>(event);
+      if (wheel->modifiers().testFlag(Qt::ControlModifier) && wheel->angleDelta().y() != 0) {
+        zoomStep(wheel->angleDelta().y() > 0);
+        return true;
+      }
+    } else if (event->type() == QEvent::Resize && FitToWindow1->isChecked()) {
+      relayImages();
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
 
 void TForm1::Copy1Click() {
   const QImage picture = toQImage(session_.image2.picture);
@@ -510,11 +833,15 @@ void TForm1::Paste1Click() {
   // views follow the resulting state either way.
   static_cast<void>(session_.pasteBitmap(toBitmap24(picture)));
   modelReference_.grayLevelsReplaced();
+  state_.unsavedPicture = QStringLiteral("The pasted picture");
   finishCommand();
 }
 
 void TForm1::Invert1Click() {
-  if (session_.invert()) modelReference_.grayLevelsReplaced();
+  if (session_.invert()) {
+    modelReference_.grayLevelsReplaced();
+    state_.unsavedPicture = QStringLiteral("The inverted picture");
+  }
   finishCommand();
 }
 
@@ -526,8 +853,32 @@ void TForm1::Converttograyscale1Click() {
 void TForm1::onActionCommand(QAction* item) {
   const QPoint factor = item->data().toPoint();
   if (factor.y() == 0) return;
+  zoom_ = ZoomFactor{factor.x(), factor.y()};
+  // A chosen zoom ends fitting; the toggle lays the zoom out again.
+  const QSignalBlocker quiet(FitToWindow1);
+  FitToWindow1->setChecked(false);
+  WindowSettings::setFitToWindow(false);
   session_.zoom(factor.x(), factor.y());
-  finishCommand();
+  relayImages();
+}
+
+void TForm1::fitToWindowToggled(bool fit) {
+  WindowSettings::setFitToWindow(fit);
+  relayImages();
+}
+
+void TForm1::zoomStep(bool larger) {
+  if (!hasZoomableImage()) return;
+  QList<QAction*> rising = zoomItems_;
+  const auto factorOf = [](const QAction* item) {
+    return ZoomFactor{item->data().toPoint().x(), item->data().toPoint().y()};
+  };
+  std::sort(rising.begin(), rising.end(),
+            [&](const QAction* a, const QAction* b) { return factorOf(a).value() < factorOf(b).value(); });
+  QList<ZoomFactor> factors;
+  for (const QAction* item : rising) factors.append(factorOf(item));
+  if (const std::optional<std::size_t> next = nextZoom(factors, currentZoom().value_or(ZoomFactor{}), larger))
+    rising[static_cast<int>(*next)]->trigger();
 }
 
 bool TForm1::DetectContours1Click() {
@@ -536,57 +887,78 @@ bool TForm1::DetectContours1Click() {
   const bool hasEdges = detected.ok() && session_.hasImage() && session_.hasEdges();
   if (hasEdges) {
     modelReference_.imageReloaded();
+    state_.codedFileShown = false;
     openParametersDialog();
     state_.shownView = View::Edges;
   } else if (detected.kind() == ErrorKind::UnsupportedPixelFormat) {
     showPictureAsFileHoldsIt(decodeFileName(session_.lastPictureFile));
   }
   finishCommand();
+  if (hasEdges) showResult(QStringLiteral("Edges detected with the fixed values %1").arg(fixedDetectionValues()));
   showStatus(detected);
   return hasEdges;
 }
 
-void TForm1::TraceContours1Click() { finishView(session_.traceContours(), View::Contours); }
+void TForm1::TraceContours1Click() {
+  const bool traced = session_.traceContours();
+  if (traced && parametersDialog_ != nullptr) parametersDialog_->contoursTraced(session_.analysis.contourCount);
+  finishView(traced, View::Contours);
+  if (traced) showResult(QStringLiteral("Traced %1 contours").arg(session_.analysis.contourCount));
+}
 
 void TForm1::ObtainFilamorph1Click() {
   const bool built = session_.obtainFilamorph();
   if (built) {
-    state_.reconstructEnabled = true;
     modelReference_.modelObtained();
+    state_.modelUnwritten = true;
   }
   finishView(built, View::FilamorphModel);
+  if (built) {
+    const auto selected = std::count_if(session_.analysis.contours.begin(), session_.analysis.contours.end(),
+                                        [](const Contour& contour) { return contour.selected == 1; });
+    showResult(QStringLiteral("Filamorph model of %1 selected contours obtained").arg(selected));
+  }
 }
 
 void TForm1::CompresstoFile1Click() {
   if (!session_.hasFittedModel()) return;
-  const QStringList files = askForFiles(openDialog1_);
+  // The dialog shares its folder and last name with Open Coded Image, and says what it does.
+  FileDialogRequest request = openDialog1_;
+  request.kind = FileDialogRequest::Kind::Save;
+  request.title = QStringLiteral("Compress to File");
+  request.acceptLabel = QStringLiteral("Compress");
+  request.defaultSuffix = kCodedSuffix;
+  const QStringList files = runFileDialog(request);
   if (files.isEmpty()) return;
-  const Status written = session_.compressToFile(encodeFileName(files.first()));
+  const QString fileName = files.first();
+  rememberChoice(openDialog1_, fileName);
+  const Status written = session_.compressToFile(encodeFileName(fileName));
   if (written.ok()) {
-    statusBar()->showMessage(compressionReport(files.first(), QFileInfo(files.first()).size(), session_.analysis.width,
-                                               session_.analysis.height));
+    state_.modelUnwritten = false;
+    showResult(compressionReport(fileName, QFileInfo(fileName).size(), session_.analysis.width,
+                                 session_.analysis.height));
   }
   showStatus(written);
 }
 
 void TForm1::Best1Click() {
   state_.quality = Quality::Best;
-  updateMenuStates();
+  updateActions();
 }
 
 void TForm1::Fair1Click() {
   state_.quality = Quality::Fair;
-  updateMenuStates();
+  updateActions();
 }
 
 void TForm1::Poor1Click() {
   state_.quality = Quality::Poor;
-  updateMenuStates();
+  updateActions();
 }
 
 void TForm1::Reconstruct1Click() {
   if (!session_.hasModelPlanes()) {
-    updateMenuStates();
+    updateActions();
     return;
   }
   QProgressDialog progress(QStringLiteral("Reconstructing the image from the model..."), QStringLiteral("Cancel"), 0,
@@ -612,12 +984,15 @@ void TForm1::Reconstruct1Click() {
     return !progress.wasCanceled();
   };
   const bool reconstructed = session_.reconstruct(DitherGenerator::programWide(), observer);
+  const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
   progress.hide();
   if (reconstructed) {
     state_.reconstructedViewEnabled = true;
-    statusBar()->showMessage(reconstructionReport(session_.reconstruction, modelReference_.forModel()));
+    state_.unsavedPicture = QStringLiteral("The reconstructed image");
   }
   finishView(reconstructed, View::ReconstructedImage);
+  showResult(reconstructed ? reconstructionReport(session_.reconstruction, seconds, modelReference_.forModel())
+                           : QStringLiteral("Reconstruct cancelled: the model and the view are as they were"));
 }
 
 void TForm1::menuItemShowGrayLevelClick() { finishView(session_.showGrayLevel(), View::GrayLevel); }

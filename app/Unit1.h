@@ -5,9 +5,12 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <memory>
+#include <optional>
 
 #include "app/ModelReference.h"
 #include "app/UserDialogs.h"
+#include "app/Zooming.h"
 #include "commands/CommandSession.h"
 
 class QAction;
@@ -18,14 +21,22 @@ class QToolButton;
 
 namespace filamorph {
 
+class BitmapInput;
 class HelpViewer;
 class ImageView;
+class RecentFilesMenu;
+class SelectionMeasure;
+class StatusArea;
 class TForm2;
+struct SelectionMeasurement;
 
 // Every command runs to its end on the GUI thread through the command
-// session, then refreshes both image widgets and the menu states. A command
-// whose data does not exist yet does nothing. The menu's enabled and checked
-// marks are derived from MenuState alone (updateMenuStates()).
+// session, then refreshes both image widgets and the actions' states. Every
+// enabled and checked mark is derived in updateActions() from what is loaded
+// and from MenuState: a command that cannot act on what is loaded is
+// disabled, and its tool tip says what it needs. Until the first file is
+// opened the menu keeps its design states, and a command that cannot act yet
+// says what it needs in the status area.
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -36,8 +47,20 @@ class TForm1 : public QMainWindow {
   // The parameters dialog that Detect Contours and Compression Parameters
   // show. The menu's shortcuts act while it has the keyboard too.
   void setParametersDialog(TForm2* dialog);
-  // Re-reads both image controls into their widgets.
+  // Lays the current zoom onto both image controls and re-reads them into
+  // their widgets.
   void refreshImages();
+
+  // Opens a picture (BMP, PNG, PGM or PPM) or, for a name ending in .flm, a
+  // coded image, as the Open commands do after their dialogs: the command
+  // line, drag and drop and the recent files come here.
+  void openFile(const QString& fileName);
+  // The parameters dialog changed the contour selection: the status area
+  // shows its measure once it is known.
+  void selectionChanged();
+  SelectionMeasure& selectionMeasure() { return *measure_; }
+  // The result field of the status area.
+  QString statusResult() const;
 
   static constexpr const char* kTitle = "Filamorph Codec";
   static QString untitledCaption();
@@ -73,16 +96,37 @@ class TForm1 : public QMainWindow {
   void CompressionParameters1Click();
   void Helpcontent1Click();
   void PBrushClick();
+  void fitToWindowToggled(bool fit);
+  void zoomStep(bool larger);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   enum class View { None, GrayLevel, Edges, Contours, Descriptor, BoundingBox, FilamorphModel, ReconstructedImage };
   enum class Quality { Best, Fair, Poor };
   struct MenuState {
-    bool reconstructEnabled = false;
     bool reconstructedViewEnabled = false;
     bool decompressEnabled = false;
     View shownView = View::None;
     Quality quality = Quality::Best;
+    // A file has been opened (or tried): from then on the states follow
+    // what is loaded.
+    bool fileOpened = false;
+    // The data came from a coded file: it has no gray levels or edges of its own.
+    bool codedFileShown = false;
+    bool modelUnwritten = false;
+    // What the picture shown holds that no file does ("The reconstructed
+    // image"), or empty.
+    QString unsavedPicture;
+  };
+  // What the status area says about the current file.
+  struct FileFacts {
+    QString name;
+    QString picture;
   };
 
   void createActions();
@@ -93,9 +137,18 @@ class TForm1 : public QMainWindow {
   QMenu* makeMenu(const char* name, const QString& caption);
   QToolButton* makeToolButton(const char* name, const QString& hint, const QString& icon);
   void addSeparator(QMenu* menu, const char* name);
-  void updateMenuStates();
-  // Ends a command: both image widgets, the scroll area and the menu states.
+  void createZoomActions();
+  // The commands that keep their design state until the first file is opened.
+  QList<QAction*> offeredCommands() const;
+  void updateActions();
+  // Why a command cannot act on what is loaded now, or an empty text.
+  QString missingFor(const QAction* action) const;
+  // Ends a command: the zoom, both image widgets, the scroll area and the
+  // actions' states; a measure of an earlier selection is forgotten.
   void finishCommand();
+  // The zoom, both image widgets and the actions' states, after the zoom or
+  // the window's size changed.
+  void relayImages();
   // Ends a view command: the view gets the check mark when it was drawn.
   void finishView(bool drawn, View view);
   void showStatus(const Status& status);
@@ -106,10 +159,34 @@ class TForm1 : public QMainWindow {
   // that could not be read.
   void clearImages();
   QStringList askForFiles(FileDialogRequest& request);
+  // The dialog keeps the file for the rest of the run and its folder for the next.
+  void rememberChoice(FileDialogRequest& request, const QString& fileName);
   void openParametersDialog();
+  void openPictureFile(const QString& fileName);
+  void openCodedFile(const QString& fileName);
+  void showFileFacts();
+  void showResult(const QString& result);
+  void showMeasurement(const SelectionMeasurement& measurement);
+  // The zoom of the view: the chosen zoom item's factor, or the one that fits.
+  std::optional<ZoomFactor> currentZoom() const;
+  // Lays the current zoom onto the image controls again, after a command
+  // reloaded the picture or the window changed its size.
+  void applyZoom();
+  bool hasZoomableImage() const;
+  QSize roomForPicture() const;
 
   CommandSession session_;
   MenuState state_;
+  FileFacts fileFacts_;
+  // The zoom item last chosen; none before any.
+  std::optional<ZoomFactor> zoom_;
+  std::optional<ZoomFactor> fittedZoom_;
+  // The file the codec reads for the current picture: a PNG or PGM as a
+  // temporary bitmap, kept while Detect Contours may reload it.
+  std::unique_ptr<BitmapInput> pictureInput_;
+  std::unique_ptr<StatusArea> statusArea_;
+  SelectionMeasure* measure_ = nullptr;
+  bool measuring_ = false;
   FileDialogRequest openPictureDialog1_;
   FileDialogRequest openDialog1_;
   FileDialogRequest saveDialog1_;
@@ -155,7 +232,12 @@ class TForm1 : public QMainWindow {
   QAction* menuItemShowReconstructedImage = nullptr;
   QAction* CompressionParameters1 = nullptr;
   QAction* Helpcontent1 = nullptr;
+  QAction* ZoomInStep1 = nullptr;
+  QAction* ZoomOutStep1 = nullptr;
+  QAction* FitToWindow1 = nullptr;
+  RecentFilesMenu* RecentFiles1 = nullptr;
   QList<QAction*> zoomItems_;
+  QToolButton* copyButton_ = nullptr;
 };
 
 }  // namespace filamorph

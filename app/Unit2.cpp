@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <optional>
 #include <utility>
 
+#include "app/StatusReport.h"
 #include "app/TextScan.h"
 #include "app/Unit1.h"
 
@@ -100,8 +102,10 @@ TForm2::TForm2(TForm1& form1)
   setAttribute(Qt::WA_QuitOnClose, false);
   setModal(false);
 
-  auto* layout = tightLayout<QHBoxLayout>(this);
-  layout->setContentsMargins(6, 6, 6, 6);
+  auto* rows = tightLayout<QVBoxLayout>(this);
+  rows->setContentsMargins(6, 6, 6, 4);
+  rows->setSpacing(4);
+  auto* layout = new QHBoxLayout;
   layout->setSpacing(6);
   // The columns share the width by their stretch alone: a caption that grows
   // ("[100]") must not push them about.
@@ -109,6 +113,19 @@ TForm2::TForm2(TForm1& form1)
     column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(column, stretch);
   }
+  rows->addLayout(layout, 1);
+  QLabel* note = makeLabel(
+      "FixedValuesNote",
+      QStringLiteral("Detect Contours (F8) and the accept button always use %1. "
+                     "Live: TLow/THigh re-threshold the current edges; the selection bars choose among the traced "
+                     "contours.")
+          .arg(fixedDetectionValues()),
+      this);
+  note->setWordWrap(true);
+  QFont small = note->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  note->setFont(small);
+  rows->addWidget(note);
   setFixedSize(448, 340);
   move(771, 167);
 
@@ -200,18 +217,24 @@ void TForm2::Edit3Change(const QString& text) {
   if (const std::optional<int32_t> value = scanInt(text)) form1_.session().analysis.setFilterLength(*value);
 }
 
-void TForm2::changeThresholds(const QSlider* moved, QGroupBox* caption, const char* label) {
+void TForm2::changeThresholds(QSlider* moved, int32_t& accepted, QGroupBox* caption, const char* label) {
   const int32_t low = TrackBar2->value();
   const int32_t high = TrackBar1->value();
-  // Crossed bars are ignored: the moved bar keeps its position, nothing else changes.
-  if (high < low) return;
-  if (!form1_.session().rethreshold(low, high)) return;
-  caption->setTitle(QStringLiteral("%1 [%2%]").arg(QLatin1String(label)).arg(moved->value()));
-  form1_.refreshImages();
+  // A move that crosses the bars is refused: the bar goes back to the
+  // position its caption shows, and nothing else changes.
+  if (high < low) {
+    const QSignalBlocker quiet(moved);
+    moved->setValue(accepted);
+    return;
+  }
+  accepted = moved->value();
+  caption->setTitle(QStringLiteral("%1 [%2%]").arg(QLatin1String(label)).arg(accepted));
+  // Without edges there is nothing to re-threshold; Detect Contours stores its own values.
+  if (form1_.session().rethreshold(low, high)) form1_.refreshImages();
 }
 
-void TForm2::TrackBar2Change() { changeThresholds(TrackBar2, GroupBox3, "TLow"); }
-void TForm2::TrackBar1Change() { changeThresholds(TrackBar1, GroupBox4, "THigh"); }
+void TForm2::TrackBar2Change() { changeThresholds(TrackBar2, acceptedLow_, GroupBox3, "TLow"); }
+void TForm2::TrackBar1Change() { changeThresholds(TrackBar1, acceptedHigh_, GroupBox4, "THigh"); }
 
 void TForm2::changeWeight(const QSlider* bar, float& weight, QGroupBox* caption, const char* label) {
   weight = static_cast<float>(bar->value() * 0.01);
@@ -239,7 +262,20 @@ void TForm2::TrackBar6Change() {
 
 void TForm2::SpeedButton2Click() {
   if (form1_.session().selectContours(lengthWeight_, curvatureWeight_, contrastWeight_, numberToSelect_))
-    form1_.refreshImages();
+    selectionDone();
+}
+
+void TForm2::selectionDone() {
+  form1_.refreshImages();
+  form1_.selectionChanged();
+}
+
+void TForm2::contoursTraced(int32_t count) {
+  const QSignalBlocker quiet(TrackBar6);
+  TrackBar6->setMaximum(count);
+  TrackBar6->setValue(count);
+  numberToSelect_ = count;
+  GroupBox6->setTitle(QStringLiteral("# of Contours Selected [%1]").arg(numberToSelect_));
 }
 
 void TForm2::SpeedButton1MouseUp() {

@@ -18,7 +18,10 @@ class TForm1;
 // A modeless, stay-on-top window without OK or Cancel: every control acts at
 // once on the main window's analysis object and redraws its main image. The
 // edge values go straight into the analysis object; the four selection
-// values live here for the whole run.
+// values live here for the whole run. A line at its foot names the fixed
+// values that Detect Contours and the accept button use, and which bars act
+// live. Each threshold caption shows its bar's position: a move that would
+// cross the bars is put back.
 class TForm2 : public QDialog {
   Q_OBJECT
  public:
@@ -28,6 +31,9 @@ class TForm2 : public QDialog {
   float curvatureWeight() const { return curvatureWeight_; }
   float contrastWeight() const { return contrastWeight_; }
   int32_t numberToSelect() const { return numberToSelect_; }
+  // Trace Contours made a new table: the count bar ranges over it and starts
+  // at all of its contours, so that a weight bar always selects some.
+  void contoursTraced(int32_t count);
 
  public slots:
   void Edit1Change(const QString& text);
@@ -50,7 +56,9 @@ class TForm2 : public QDialog {
   QWidget* createSelectionGroup();
   // The crossed-bars rule, the caption of the moved bar and the
   // re-thresholding of the existing edge planes.
-  void changeThresholds(const QSlider* moved, QGroupBox* caption, const char* label);
+  void changeThresholds(QSlider* moved, int32_t& accepted, QGroupBox* caption, const char* label);
+  // Ends a selection: the main image and the live measure.
+  void selectionDone();
   void changeWeight(const QSlider* bar, float& weight, QGroupBox* caption, const char* label);
 
   TForm1& form1_;
@@ -58,6 +66,9 @@ class TForm2 : public QDialog {
   float curvatureWeight_ = 0.5f;
   float contrastWeight_ = 0.5f;
   int32_t numberToSelect_ = 0;
+  // The threshold positions the captions show.
+  int32_t acceptedLow_ = 50;
+  int32_t acceptedHigh_ = 75;
 
   QLineEdit* Edit1 = nullptr;
   QLineEdit* Edit2 = nullptr;

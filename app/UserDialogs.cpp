@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTreeView>
 #include <utility>
 
@@ -30,10 +32,15 @@ QMessageBox::Icon iconOf(MessageKind kind) {
   return QMessageBox::Critical;
 }
 
-void defaultMessageBox(const UserMessage& message) {
-  QMessageBox box(iconOf(message.kind), QApplication::applicationName(), message.text, QMessageBox::Ok, message.parent);
+bool defaultMessageBox(const UserMessage& message) {
+  const bool question = !message.confirmButton.isEmpty();
+  QMessageBox box(question ? QMessageBox::Question : iconOf(message.kind), QApplication::applicationName(),
+                  message.text, question ? QMessageBox::Cancel : QMessageBox::Ok, message.parent);
+  const QAbstractButton* confirm = question ? box.addButton(message.confirmButton, QMessageBox::AcceptRole) : nullptr;
+  if (question) box.setDefaultButton(QMessageBox::Cancel);
   raiseWithParent(&box);
   box.exec();
+  return !question || box.clickedButton() == confirm;
 }
 
 void widenColumns(QFileDialog& dialog) {
@@ -62,6 +69,8 @@ QStringList defaultFileDialog(const FileDialogRequest& request) {
     else
       dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   }
+  if (!request.acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, request.acceptLabel);
+  dialog.setDefaultSuffix(request.defaultSuffix);
   dialog.setViewMode(QFileDialog::Detail);
   widenColumns(dialog);
   if (!request.selectedFile.isEmpty()) dialog.selectFile(request.selectedFile);
@@ -86,7 +95,11 @@ bool staysOnTop(const QWidget* window) {
 }  // namespace
 
 void showMessageBox(const QString& text, MessageKind kind) {
-  messageBoxFunction()({text, kind, dialogParent()});
+  messageBoxFunction()({text, kind, dialogParent(), {}});
+}
+
+bool askToConfirm(const QString& text, const QString& confirmButton) {
+  return messageBoxFunction()({text, MessageKind::Warning, dialogParent(), confirmButton});
 }
 
 MessageBoxFunction setMessageBoxFunction(MessageBoxFunction function) {
@@ -118,7 +131,12 @@ void raiseWithParent(QWidget* dialog) {
 
 QStringList runFileDialog(FileDialogRequest request) {
   request.parent = dialogParent();
-  return fileDialogFunction()(request);
+  QStringList files = fileDialogFunction()(request);
+  if (!request.defaultSuffix.isEmpty()) {
+    for (QString& file : files)
+      if (QFileInfo(file).suffix().isEmpty()) file += QLatin1Char('.') + request.defaultSuffix;
+  }
+  return files;
 }
 
 FileDialogFunction setFileDialogFunction(FileDialogFunction function) {

@@ -19,13 +19,18 @@ struct UserMessage {
   QString text;
   MessageKind kind = MessageKind::Error;
   QPointer<QWidget> parent;  // the window the box belongs to (dialogParent())
+  // A question: the box offers this button beside Cancel instead of OK.
+  QString confirmButton;
 };
 
-using MessageBoxFunction = std::function<void(const UserMessage& message)>;
+// Returns true when the user pressed OK or the question's confirm button.
+using MessageBoxFunction = std::function<bool(const UserMessage& message)>;
 
 // Shows text in a modal message box with an OK button over dialogParent() (or
 // hands it to the installed replacement) and returns when it has been dismissed.
 void showMessageBox(const QString& text, MessageKind kind = MessageKind::Error);
+// Asks a question through the same box: true when the user chose confirmButton.
+bool askToConfirm(const QString& text, const QString& confirmButton);
 MessageBoxFunction setMessageBoxFunction(MessageBoxFunction function);
 // Makes every message of the codec core go through showMessageBox.
 void routeCoreMessagesToMessageBox();
@@ -47,13 +52,16 @@ struct FileDialogRequest {
   QString filter;         // Qt form: "Bitmaps (*.bmp)" or "A (*.x);;B (*)"
   QString directory;      // an existing directory to start in
   QString selectedFile;   // the dialog's previous answer, offered again
+  QString acceptLabel;    // the accept button's text, when not the toolkit's own
+  QString defaultSuffix;  // added to a chosen name that has no extension
   bool mustExist = false;
   bool multiSelect = false;
   QPointer<QWidget> parent;  // filled in by runFileDialog (dialogParent())
 };
 
-// Returns the chosen files, in the order the user gave them; an empty list
-// means the user cancelled.
+// Returns the chosen files, in the order the user gave them, a name without
+// extension completed with the request's default suffix; an empty list means
+// the user cancelled.
 using FileDialogFunction = std::function<QStringList(const FileDialogRequest& request)>;
 QStringList runFileDialog(FileDialogRequest request);
 FileDialogFunction setFileDialogFunction(FileDialogFunction function);

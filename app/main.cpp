@@ -1,6 +1,7 @@
 // The desktop program: the analysis and reconstruction objects, the main
 // window and the parameters dialog.
 
+#include <QTimer>
 #include <exception>
 
 #include "app/Application.h"
@@ -30,6 +31,13 @@ int runWindows(int argc, char** argv) {
     auto* form2 = new filamorph::TForm2(form1);
     form1.setParametersDialog(form2);
     form1.showMaximized();
+    // A file named on the command line opens once the window is up, so that
+    // a message about it has a window to belong to.
+    const QStringList arguments = filamorph::Application::arguments();
+    if (arguments.size() > 1) {
+      const QString file = arguments.at(1);
+      QTimer::singleShot(0, &form1, [&form1, file] { form1.openFile(file); });
+    }
     return filamorph::Application::exec();
   } catch (...) {
     filamorph::showMessageBox(filamorph::currentExceptionMessage());

@@ -1,13 +1,15 @@
 #ifndef FILAMORPH_TESTS_APP_GUIHARNESS_H
 #define FILAMORPH_TESTS_APP_GUIHARNESS_H
 // A main window and its parameters dialog on fresh codec objects, with the
-// message boxes recorded and the file dialogs answered by the test.
+// message boxes recorded, questions and file dialogs answered by the test,
+// and the window's settings kept in the harness's own folder.
 
 #include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPainter>
 #include <QPointer>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,12 +27,22 @@ namespace filamorph::testing {
 class GuiHarness {
  public:
   GuiHarness() {
+    // Every harness starts without recent files or remembered folders, and
+    // never reads or writes the user's settings.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDirectory.path());
     previousBox_ = setMessageBoxFunction([this](const UserMessage& message) {
       messages.append(message.text);
       boxes.append(message);
+      if (message.confirmButton.isEmpty()) return true;
+      // An unexpected question is cancelled: it is recorded all the same.
+      if (confirmations.empty()) return false;
+      const bool confirmed = confirmations.front();
+      confirmations.pop_front();
+      return confirmed;
     });
     previousDialog_ = setFileDialogFunction([this](const FileDialogRequest& request) {
       dialogRequests.append(request.name);
+      requestsMade.append(request);
       dialogParents.append(request.parent);
       if (answers.empty()) return QStringList();
       QStringList answer = answers.front();
@@ -104,6 +116,7 @@ class GuiHarness {
     return picture;
   }
 
+  QTemporaryDir settingsDirectory;
   QTemporaryDir directory;
   ContourCoder analysis;
   Reconstructor reconstruction;
@@ -112,8 +125,10 @@ class GuiHarness {
   QStringList messages;
   QList<UserMessage> boxes;  // the messages with their kinds and owners
   QStringList dialogRequests;
+  QList<FileDialogRequest> requestsMade;
   QList<QPointer<QWidget>> dialogParents;
   std::deque<QStringList> answers;
+  std::deque<bool> confirmations;  // the answers to questions, in order
 
  private:
   MessageBoxFunction previousBox_;

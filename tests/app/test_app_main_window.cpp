@@ -35,12 +35,15 @@ struct MenuRow {
   bool checked;
 };
 
-// The whole menu tree in order, with the states at start.
+// The whole menu tree in order, with the states at start. The zoom items are
+// radio items: the current zoom is checked. Recent Files, the zoom steps and
+// Fit to Window are the window's own additions.
 const MenuRow kMenuTree[] = {
     {"File1", "MainMenu1", "File", "", Kind::Submenu, true, false},
     {"Open1", "File1", "Open", "", Kind::Submenu, true, false},
     {"Image1", "Open1", "Image", "Ctrl+O", Kind::Command, true, false},
     {"CodedImagefilamorph1", "Open1", "Coded Image (filamorph)", "Ctrl+D", Kind::Command, true, false},
+    {"RecentFiles1", "File1", "Recent Files", "", Kind::Submenu, false, false},
     {"ftp1", "File1", "Import", "", Kind::Command, true, false},
     {"N1", "File1", "-", "", Kind::Separator, true, false},
     {"Save1", "File1", "Save", "", Kind::Command, true, false},
@@ -61,18 +64,22 @@ const MenuRow kMenuTree[] = {
     {"Converttograyscale1", "Edit1", "Convert to grayscale", "", Kind::Command, true, false},
     {"View1", "MainMenu1", "View", "", Kind::Submenu, true, false},
     {"ZoomIn1", "View1", "Zoom In", "", Kind::Submenu, true, false},
-    {"View150", "ZoomIn1", "150%", "", Kind::Command, true, false},
-    {"View200", "ZoomIn1", "200%", "F2", Kind::Command, true, false},
-    {"View250", "ZoomIn1", "250%", "", Kind::Command, true, false},
-    {"View300", "ZoomIn1", "300%", "", Kind::Command, true, false},
-    {"View400", "ZoomIn1", "400%", "F4", Kind::Command, true, false},
+    {"View150", "ZoomIn1", "150%", "", Kind::Radio, true, false},
+    {"View200", "ZoomIn1", "200%", "F2", Kind::Radio, true, false},
+    {"View250", "ZoomIn1", "250%", "", Kind::Radio, true, false},
+    {"View300", "ZoomIn1", "300%", "", Kind::Radio, true, false},
+    {"View400", "ZoomIn1", "400%", "F4", Kind::Radio, true, false},
     {"ZoomOut1", "View1", "Zoom Out", "", Kind::Submenu, true, false},
-    {"View80", "ZoomOut1", "80%", "", Kind::Command, true, false},
-    {"View70", "ZoomOut1", "70%", "", Kind::Command, true, false},
-    {"View50", "ZoomOut1", "50%", "", Kind::Command, true, false},
-    {"View25", "ZoomOut1", "25%", "", Kind::Command, true, false},
-    {"View10", "ZoomOut1", "10%", "", Kind::Command, true, false},
-    {"ViewNormal", "View1", "Normal View", "", Kind::Command, true, false},
+    {"View80", "ZoomOut1", "80%", "", Kind::Radio, true, false},
+    {"View70", "ZoomOut1", "70%", "", Kind::Radio, true, false},
+    {"View50", "ZoomOut1", "50%", "", Kind::Radio, true, false},
+    {"View25", "ZoomOut1", "25%", "", Kind::Radio, true, false},
+    {"View10", "ZoomOut1", "10%", "", Kind::Radio, true, false},
+    {"ViewNormal", "View1", "Normal View", "", Kind::Radio, true, false},
+    {"N8", "View1", "-", "", Kind::Separator, true, false},
+    {"ZoomInStep1", "View1", "Zoom In One Step", "Ctrl++", Kind::Command, false, false},
+    {"ZoomOutStep1", "View1", "Zoom Out One Step", "Ctrl+-", Kind::Command, false, false},
+    {"FitToWindow1", "View1", "&Fit to Window", "Ctrl+F", Kind::Check, true, false},
     {"Compress1", "MainMenu1", "Compress", "", Kind::Submenu, true, false},
     {"DetectContours1", "Compress1", "Detect Contours", "F8", Kind::Command, true, false},
     {"TraceContours1", "Compress1", "Trace Contours", "F9", Kind::Command, true, false},
@@ -223,9 +230,17 @@ void MainWindowTest::toolBarHoldsTheSevenButtonsWithTheirHints() {
   for (QAction* action : toolBar->actions())
     if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action))) buttons.append(button);
   QCOMPARE(buttons.size(), 7);
+  // Save, Print and Cut have no command: disabled, their hints say why.
+  const QStringList inert = {QStringLiteral("SaveButton"), QStringLiteral("PrintButton"), QStringLiteral("CutButton")};
   for (int i = 0; i < 7; ++i) {
     QCOMPARE(buttons[i]->objectName(), QLatin1String(expected[i][0]));
-    QCOMPARE(buttons[i]->toolTip(), QLatin1String(expected[i][1]));
+    const bool hasCommand = !inert.contains(buttons[i]->objectName());
+    QCOMPARE(buttons[i]->isEnabled(), hasCommand);
+    if (hasCommand)
+      QCOMPARE(buttons[i]->toolTip(), QLatin1String(expected[i][1]));
+    else
+      QVERIFY2(buttons[i]->toolTip().startsWith(QLatin1String(expected[i][1]) + QLatin1String(": ")),
+               qPrintable(buttons[i]->toolTip()));
     QVERIFY(!buttons[i]->icon().isNull());
     QCOMPARE(buttons[i]->size(), QSize(25, 25));
   }
@@ -249,11 +264,12 @@ void MainWindowTest::captionNamesTheOpenedFile() {
   QCOMPARE(gui.analysis.width, 9);
   QCOMPARE(gui.find<ImageView>("Image2")->toolTip(), file);
 
-  // Save writes the shown picture under exactly the name given.
-  const QString saved = gui.directory.filePath(QStringLiteral("saved"));
-  gui.triggerWithFile("Save1", saved);
+  // Save writes the shown picture, the name completed with .bmp when it has
+  // no extension.
+  gui.triggerWithFile("Save1", gui.directory.filePath(QStringLiteral("saved")));
   QCOMPARE(gui.dialogRequests.last(), QStringLiteral("SaveDialog1"));
-  QCOMPARE(QImage(saved, "BMP").size(), QSize(9, 7));
+  QCOMPARE(QImage(gui.directory.filePath(QStringLiteral("saved.bmp")), "BMP").size(), QSize(9, 7));
+  QVERIFY(!QFile::exists(gui.directory.filePath(QStringLiteral("saved"))));
   QVERIFY(gui.messages.isEmpty());
 }
 
@@ -424,6 +440,8 @@ void MainWindowTest::cancelledReconstructionLeavesEverythingAsItWas() {
   QVERIFY(!gui.action("menuItemShowReconstructedImage")->isEnabled());
   QCOMPARE(checkedView(gui), QStringLiteral("menuItemShowFilamorphModel"));
   QCOMPARE(gui.form1->session().image2.picture.pixels, modelView.pixels);
+  QVERIFY2(gui.form1->statusResult().startsWith(QStringLiteral("Reconstruct cancelled")),
+           qPrintable(gui.form1->statusResult()));
 }
 
 void MainWindowTest::compressedFileOpensWithItsModel() {

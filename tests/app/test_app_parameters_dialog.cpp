@@ -1,12 +1,14 @@
 // The compression-parameters dialog: edge values typed key by key, the
-// threshold bars with their crossed-bars rule, the selection bars and the
-// accept button.
+// threshold bars with their crossed-bars rule, the selection bars, the note
+// on the fixed values and the accept button.
 
 #include <QDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QToolButton>
+#include <algorithm>
 
 #include "GuiHarness.h"
 
@@ -32,12 +34,13 @@ class ParametersDialogTest : public QObject {
  private slots:
   void dialogShowsItsDesignValues();
   void editFieldsStoreTheScannedNumberAtEachKeyStroke();
-  void crossedThresholdsAreIgnoredUntilTheyUncross();
+  void crossedThresholdsArePutBackWhereTheCaptionIs();
   void equalThresholdsAreAccepted();
-  void thresholdBarsDoNothingWithoutEdges();
+  void thresholdCaptionsFollowTheirBarsWithoutEdges();
   void weightBarsSetWeightAndCaption_data();
   void weightBarsSetWeightAndCaption();
-  void countBarIsClampedToTheContourCount();
+  void countBarStartsAtTheTracedContoursAndIsClampedToThem();
+  void noteNamesTheFixedValuesAndTheLiveBars();
   void acceptButtonRunsTheAnalysisWithTheFixedValues();
 };
 
@@ -117,7 +120,7 @@ void ParametersDialogTest::editFieldsStoreTheScannedNumberAtEachKeyStroke() {
   }
 }
 
-void ParametersDialogTest::crossedThresholdsAreIgnoredUntilTheyUncross() {
+void ParametersDialogTest::crossedThresholdsArePutBackWhereTheCaptionIs() {
   GuiHarness gui;
   detectSquares(gui, 2, 1);
   bar(gui, "TrackBar2")->setValue(60);
@@ -126,18 +129,21 @@ void ParametersDialogTest::crossedThresholdsAreIgnoredUntilTheyUncross() {
   QCOMPARE(title(gui, "GroupBox3"), QStringLiteral("TLow [60%]"));
   const int repaints = gui.form1->session().image2.repaintCount;
 
-  bar(gui, "TrackBar2")->setValue(80);  // above THigh at 75: only the bar moves
-  QCOMPARE(bar(gui, "TrackBar2")->value(), 80);
+  // Above THigh at 75, or THigh below TLow: refused, the bar goes back.
+  bar(gui, "TrackBar2")->setValue(80);
+  QCOMPARE(bar(gui, "TrackBar2")->value(), 60);
+  bar(gui, "TrackBar1")->setValue(3);
+  QCOMPARE(bar(gui, "TrackBar1")->value(), 75);
   QCOMPARE(gui.analysis.tLow, 60);
   QCOMPARE(gui.analysis.tHigh, 75);
   QCOMPARE(title(gui, "GroupBox3"), QStringLiteral("TLow [60%]"));
+  QCOMPARE(title(gui, "GroupBox4"), QStringLiteral("  THigh [75%]  "));
   QCOMPARE(gui.form1->session().image2.repaintCount, repaints);
 
   bar(gui, "TrackBar1")->setValue(90);
-  QCOMPARE(gui.analysis.tLow, 80);
+  QCOMPARE(gui.analysis.tLow, 60);
   QCOMPARE(gui.analysis.tHigh, 90);
   QCOMPARE(title(gui, "GroupBox4"), QStringLiteral("THigh [90%]"));
-  QCOMPARE(title(gui, "GroupBox3"), QStringLiteral("TLow [60%]"));
   QVERIFY(gui.form1->session().image2.repaintCount > repaints);
   QCOMPARE(gui.form1->session().image2.hint, std::string("Edge Map"));
 }
@@ -151,13 +157,17 @@ void ParametersDialogTest::equalThresholdsAreAccepted() {
   QCOMPARE(title(gui, "GroupBox4"), QStringLiteral("THigh [50%]"));
 }
 
-void ParametersDialogTest::thresholdBarsDoNothingWithoutEdges() {
+void ParametersDialogTest::thresholdCaptionsFollowTheirBarsWithoutEdges() {
   GuiHarness gui;
   bar(gui, "TrackBar2")->setValue(20);
   bar(gui, "TrackBar1")->setValue(30);
+  bar(gui, "TrackBar2")->setValue(40);  // crossed: back to 20
+  QCOMPARE(bar(gui, "TrackBar2")->value(), 20);
+  QCOMPARE(title(gui, "GroupBox3"), QStringLiteral("TLow [20%]"));
+  QCOMPARE(title(gui, "GroupBox4"), QStringLiteral("THigh [30%]"));
+  // Nothing to re-threshold: nothing is stored or drawn.
   QCOMPARE(gui.analysis.tLow, 0);
   QCOMPARE(gui.analysis.tHigh, 0);
-  QCOMPARE(title(gui, "GroupBox3"), QStringLiteral("  TLow [50%]  "));
   QVERIFY(!gui.form1->session().image2.picture.hasPixels());
 }
 
@@ -189,22 +199,50 @@ void ParametersDialogTest::weightBarsSetWeightAndCaption() {
   for (int i = 0; i < 3; ++i) QCOMPARE(weights[i], i == index ? weight : 0.5f);
 }
 
-void ParametersDialogTest::countBarIsClampedToTheContourCount() {
+void ParametersDialogTest::countBarStartsAtTheTracedContoursAndIsClampedToThem() {
   GuiHarness gui;
   detectSquares(gui, 4, 3);
   gui.trigger("TraceContours1");
   QCOMPARE(gui.analysis.contourCount, 12);
-
-  bar(gui, "TrackBar6")->setValue(30);
   QCOMPARE(bar(gui, "TrackBar6")->maximum(), 12);
   QCOMPARE(bar(gui, "TrackBar6")->value(), 12);
   QCOMPARE(gui.form2->numberToSelect(), 12);
   QCOMPARE(title(gui, "GroupBox6"), QStringLiteral("# of Contours Selected [12]"));
 
+  // The first weight drag after tracing keeps every contour.
+  bar(gui, "TrackBar3")->setValue(80);
+  const auto selected = std::count_if(gui.analysis.contours.begin(), gui.analysis.contours.end(),
+                                      [](const filamorph::Contour& contour) { return contour.selected == 1; });
+  QCOMPARE(selected, 12);
+
+  bar(gui, "TrackBar6")->setValue(30);
+  QCOMPARE(bar(gui, "TrackBar6")->value(), 12);
   bar(gui, "TrackBar6")->setValue(5);
   QCOMPARE(bar(gui, "TrackBar6")->maximum(), 12);
   QCOMPARE(gui.form2->numberToSelect(), 5);
   QCOMPARE(title(gui, "GroupBox6"), QStringLiteral("# of Contours Selected [5]"));
+
+  // A new tracing of fewer contours starts the bar anew.
+  detectSquares(gui, 2, 1);
+  gui.trigger("TraceContours1");
+  QVERIFY(gui.analysis.contourCount < 12);
+  QCOMPARE(bar(gui, "TrackBar6")->maximum(), gui.analysis.contourCount);
+  QCOMPARE(bar(gui, "TrackBar6")->value(), gui.analysis.contourCount);
+}
+
+void ParametersDialogTest::noteNamesTheFixedValuesAndTheLiveBars() {
+  GuiHarness gui;
+  const QString note = gui.find<QLabel>("FixedValuesNote")->text();
+  QVERIFY2(note.contains(QStringLiteral("\u03bb 1.0, \u03c4 0.1, FLength 5, TLow 70%, THigh 80%")), qPrintable(note));
+  QVERIFY(note.contains(QStringLiteral("TLow/THigh re-threshold the current edges")));
+  // The note fits in the dialog's fixed size without pushing the bars off.
+  gui.form2->show();
+  QVERIFY(QTest::qWaitForWindowExposed(gui.form2));
+  const QRect dialog = gui.form2->rect();
+  for (const char* name : {"FixedValuesNote", "TrackBar1", "TrackBar6", "SpeedButton1", "SpeedButton2"}) {
+    auto* widget = gui.find<QWidget>(name);
+    QVERIFY2(dialog.contains(QRect(widget->mapTo(gui.form2, QPoint()), widget->size())), name);
+  }
 }
 
 void ParametersDialogTest::acceptButtonRunsTheAnalysisWithTheFixedValues() {

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -87,7 +88,7 @@ class WindowInUseTest : public QObject {
   void unreadableCodedFileLeavesTheStateWholeCaptionIncluded();
   void unreadableImageBecomesTheCurrentFileForCaptionAndDetection();
   void progressBarNeverMovesBackAndFillsAtTheTolerance();
-  void statusBarReportsTheReconstructionAndTheCodedFile();
+  void statusAreaReportsTheReconstructionAndTheCodedFile();
   void helpWindowLeavesTheMenuAndToolBarFree();
   void dialogColumnsKeepTheirPlaceWhenACaptionGrows();
 };
@@ -141,7 +142,7 @@ void WindowInUseTest::theProgramsBoxStaysAboveTheParametersDialogWithItsIcon() {
   });
   closer.start(10);
   gui.programMessageBox()(
-      {QStringLiteral("Does not support this Pixel Format."), MessageKind::Warning, filamorph::dialogParent()});
+      {QStringLiteral("Does not support this Pixel Format."), MessageKind::Warning, filamorph::dialogParent(), {}});
   QCOMPARE(owner, QPointer<QWidget>(gui.form2));
   QVERIFY(staysOnTop);
   QCOMPARE(icon, QMessageBox::Warning);
@@ -163,9 +164,10 @@ void WindowInUseTest::mainShortcutsWorkWhileTheParametersDialogHasTheKeyboard() 
   QVERIFY(gui.action("menuItemShowFilamorphModel")->isChecked());
   QVERIFY(gui.action("Reconstruct1")->isEnabled());
 
-  // The dialog's own keys still reach its controls.
-  QTest::keyClick(countBar, Qt::Key_Right);
-  QCOMPARE(countBar->value(), 1);
+  // The dialog's own keys still reach its controls; the bar starts at every traced contour.
+  QCOMPARE(countBar->value(), gui.analysis.contourCount);
+  QTest::keyClick(countBar, Qt::Key_Left);
+  QCOMPARE(countBar->value(), gui.analysis.contourCount - 1);
   auto* lambda = gui.find<QLineEdit>("Edit1");
   lambda->setFocus();
   lambda->selectAll();
@@ -259,7 +261,7 @@ void WindowInUseTest::progressBarNeverMovesBackAndFillsAtTheTolerance() {
   QVERIFY(label.contains(QStringLiteral("Elapsed")));
 }
 
-void WindowInUseTest::statusBarReportsTheReconstructionAndTheCodedFile() {
+void WindowInUseTest::statusAreaReportsTheReconstructionAndTheCodedFile() {
   GuiHarness gui;
   const QImage stripes = GuiHarness::stripes(48, 40, 6);
   obtainModel(gui, gui.writeBitmap("r.bmp", stripes));
@@ -267,20 +269,19 @@ void WindowInUseTest::statusBarReportsTheReconstructionAndTheCodedFile() {
   gui.triggerWithFile("CompresstoFile1", coded);
   const qint64 bytes = QFileInfo(coded).size();
   QVERIFY(bytes > 0);
-  QCOMPARE(gui.form1->statusBar()->currentMessage(),
-           QStringLiteral("Wrote r.flm: %1 bytes, %2 bits per pixel of the 48 x 40 image")
-               .arg(bytes)
-               .arg(bytes * 8.0 / (48 * 40), 0, 'f', 3));
+  QCOMPARE(gui.form1->statusResult(), QStringLiteral("Wrote r.flm: %1 bytes, %2 bits per pixel of the 48 x 40 image")
+                                          .arg(bytes)
+                                          .arg(bytes * 8.0 / (48 * 40), 0, 'f', 3));
 
   // Measured against the gray levels as opened, not as detection smoothed them.
   gui.trigger("Reconstruct1");
   const filamorph::Plane<uint8_t> opened = grayPlaneOf(stripes);
   const double psnr = filamorph::evaluation::psnr(opened, gui.reconstruction.grayPlane);
   const double ssim = filamorph::evaluation::ssim(opened, gui.reconstruction.grayPlane);
-  const QString report = gui.form1->statusBar()->currentMessage();
-  QVERIFY2(report.startsWith(
-               QStringLiteral("Reconstructed in %1 sweeps, final mean change ").arg(gui.reconstruction.sweepCount)),
-           qPrintable(report));
+  const QString report = gui.form1->statusResult();
+  const QRegularExpression head(QStringLiteral("^Reconstructed in %1 sweeps \\([0-9.]+ s\\), final mean change ")
+                                    .arg(gui.reconstruction.sweepCount));
+  QVERIFY2(head.match(report).hasMatch(), qPrintable(report));
   QVERIFY2(report.endsWith(QStringLiteral("against the gray levels of r.bmp: PSNR %1 dB, SSIM %2")
                                .arg(psnr, 0, 'f', 2)
                                .arg(ssim, 0, 'f', 4)),
@@ -290,7 +291,7 @@ void WindowInUseTest::statusBarReportsTheReconstructionAndTheCodedFile() {
   GuiHarness other;
   other.triggerWithFile("CodedImagefilamorph1", coded);
   other.trigger("Reconstruct1");
-  const QString decoded = other.form1->statusBar()->currentMessage();
+  const QString decoded = other.form1->statusResult();
   QVERIFY2(decoded.startsWith(QStringLiteral("Reconstructed in ")), qPrintable(decoded));
   QVERIFY(!decoded.contains(QStringLiteral("PSNR")));
 }
