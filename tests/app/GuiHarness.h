@@ -135,6 +135,16 @@ class GuiHarness {
   FileDialogFunction previousDialog_;
 };
 
+// The gray levels of a picture, as a plane to measure against.
+inline Plane<uint8_t> grayPlaneOf(const QImage& picture) {
+  const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+  Plane<uint8_t> plane;
+  plane.allocate(gray.height(), gray.width());
+  for (int y = 0; y < gray.height(); ++y)
+    for (int x = 0; x < gray.width(); ++x) plane[y][x] = gray.constScanLine(y)[x];
+  return plane;
+}
+
 }  // namespace filamorph::testing
 
 #endif  // FILAMORPH_TESTS_APP_GUIHARNESS_H

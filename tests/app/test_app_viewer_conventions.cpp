@@ -27,6 +27,7 @@
 
 using filamorph::FileDialogRequest;
 using filamorph::ImageView;
+using filamorph::testing::grayPlaneOf;
 using filamorph::testing::GuiHarness;
 
 namespace {
@@ -63,15 +64,6 @@ bool dropFile(QWidget* window, const QString& file) {
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(window, &drop);
   return drop.isAccepted();
-}
-
-filamorph::Plane<uint8_t> grayPlaneOf(const QImage& picture) {
-  const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
-  filamorph::Plane<uint8_t> plane;
-  plane.allocate(gray.height(), gray.width());
-  for (int y = 0; y < gray.height(); ++y)
-    for (int x = 0; x < gray.width(); ++x) plane[y][x] = gray.constScanLine(y)[x];
-  return plane;
 }
 
 // Squares of six sizes: contours of six lengths, so that each rank holds one.

@@ -24,6 +24,7 @@
 
 using filamorph::ImageView;
 using filamorph::MessageKind;
+using filamorph::testing::grayPlaneOf;
 using filamorph::testing::GuiHarness;
 
 namespace {
@@ -55,15 +56,6 @@ void obtainModel(GuiHarness& gui, const QString& bitmap) {
   gui.trigger("DetectContours1");
   gui.trigger("TraceContours1");
   gui.trigger("ObtainFilamorph1");
-}
-
-filamorph::Plane<uint8_t> grayPlaneOf(const QImage& picture) {
-  const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
-  filamorph::Plane<uint8_t> plane;
-  plane.allocate(gray.height(), gray.width());
-  for (int y = 0; y < gray.height(); ++y)
-    for (int x = 0; x < gray.width(); ++x) plane[y][x] = gray.constScanLine(y)[x];
-  return plane;
 }
 
 // The geometry of every group box and track bar of the dialog, in its coordinates.
