@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+
+#include "base/ControlGroupMemory.h"
 
 namespace filamorph {
 namespace {
@@ -14,7 +17,6 @@ namespace {
 std::optional<uint64_t> readNumber(const char* path) {
   std::ifstream file(path);
   uint64_t value = 0;
-  // "max" (no cgroup v2 limit) reads as no number.
   if (!(file >> value)) return std::nullopt;
   return value;
 }
@@ -37,17 +39,13 @@ std::optional<uint64_t> physicalRoom() {
   return static_cast<uint64_t>(pages) * pageSize();
 }
 
-std::optional<uint64_t> roomUnder(std::optional<uint64_t> limit, std::optional<uint64_t> used) {
-  if (!limit || !used) return std::nullopt;
-  return *limit > *used ? *limit - *used : 0;
+std::string fileText(const char* path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::optional<uint64_t> controlGroupRoom() {
-  if (auto room = roomUnder(readNumber("/sys/fs/cgroup/memory.max"), readNumber("/sys/fs/cgroup/memory.current"))) {
-    return room;
-  }
-  return roomUnder(readNumber("/sys/fs/cgroup/memory/memory.limit_in_bytes"),
-                   readNumber("/sys/fs/cgroup/memory/memory.usage_in_bytes"));
+  return roomUnderMemoryGroups(memoryGroupFolders(fileText("/proc/self/cgroup"), fileText("/proc/self/mountinfo")));
 }
 
 std::optional<uint64_t> addressSpaceRoom() {
@@ -56,7 +54,8 @@ std::optional<uint64_t> addressSpaceRoom() {
   // The first field of statm is the size of the address space in pages.
   const std::optional<uint64_t> pages = readNumber("/proc/self/statm");
   if (!pages) return std::nullopt;
-  return roomUnder(static_cast<uint64_t>(limit.rlim_cur), *pages * pageSize());
+  const uint64_t used = *pages * pageSize();
+  return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
 }
 
 }  // namespace
