@@ -102,7 +102,8 @@ void addDecode(CommandLine& line) {
     const InputFile in(arguments->in);
     in.requireCodedFile("decode");
     CodecRun run;
-    run.openCodedImage(in, options.maxPixels, true);
+    run.openCodedImage(in, options.maxPixels,
+                       CodecPipeline::solvingWith(parseSolver(arguments->solver).value_or(Solver::Exact)));
     reconstructAndReport(run, options, arguments->solver);
     writeImageOutput(arguments->out, run.reconstruction().grayPlane);
   });

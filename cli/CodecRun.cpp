@@ -27,11 +27,9 @@ void CodecRun::selectContours(const ContourChoice& choice) {
   require(pipeline_.select(choice));
 }
 
-void CodecRun::openCodedImage(const InputFile& in, int64_t maxPixels, bool toReconstruct) {
+void CodecRun::openCodedImage(const InputFile& in, int64_t maxPixels, CodecPipeline::CodedFileUse use) {
   pipeline_.setMaxCodedPixels(maxPixels);
-  require(pipeline_.readCodedFile(in.path(), toReconstruct ? CodecPipeline::CodedFileUse::Reconstruction
-                                                           : CodecPipeline::CodedFileUse::ModelPlanes),
-          in);
+  require(pipeline_.readCodedFile(in.path(), use), in);
 }
 
 CodedFileInfo CodecRun::readCodedFileInfo(const InputFile& in, int64_t maxPixels) {

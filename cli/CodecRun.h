@@ -29,8 +29,9 @@ class CodecRun {
   void analyseBitmap(const InputFile& in, AnalysisStage stage);
   void selectContours(const ContourChoice& choice);
   // Open Coded Image, refusing a file that declares more than maxPixels
-  // pixels; with toReconstruct the solver's planes must fit in memory too.
-  void openCodedImage(const InputFile& in, int64_t maxPixels, bool toReconstruct = false);
+  // pixels or whose use (CodecPipeline::CodedFileUse) does not fit in memory.
+  void openCodedImage(const InputFile& in, int64_t maxPixels,
+                      CodecPipeline::CodedFileUse use = CodecPipeline::CodedFileUse::ModelPlanes);
   // Only the reading half of Open Coded Image (no plane, no view, so that the
   // cost is in proportion to the file), then what the file holds.
   CodedFileInfo readCodedFileInfo(const InputFile& in, int64_t maxPixels);

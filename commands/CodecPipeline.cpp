@@ -1,12 +1,12 @@
 #include "commands/CodecPipeline.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 
 #include "base/StatusError.h"
 #include "base/SystemMemory.h"
+#include "reconstruct/SolverMemory.h"
 
 namespace filamorph {
 namespace {
@@ -21,8 +21,14 @@ class Stopwatch {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-std::string megabytes(uint64_t bytes) {
-  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+// What is needed rounds up, what is free rounds down: the refusal never reads
+// as asking for what it says is there.
+std::string megabytesUp(uint64_t bytes) {
+  return std::to_string((bytes >> 20) + ((bytes & ((1u << 20) - 1)) != 0 ? 1 : 0)) + " MB";
+}
+
+std::string megabytesDown(uint64_t bytes) {
+  return std::to_string(bytes >> 20) + " MB";
 }
 
 Status stepFailed(const std::string& step) {
@@ -122,17 +128,19 @@ Status CodecPipeline::writeCodedFile(const std::string& path, ContourCoder::Code
   });
 }
 
-Status CodecPipeline::requireMemory(const std::string& what, uint64_t bytesPerPixel) const {
-  const int32_t rows = analysis_->height;
-  const int32_t cols = analysis_->width;
-  const uint64_t pixels = static_cast<uint64_t>(std::max(rows, 0)) * static_cast<uint64_t>(std::max(cols, 0));
-  const uint64_t needed = pixels * bytesPerPixel;
+Status CodecPipeline::requireMemory(const std::string& activity, const std::string& what, uint64_t bytes) const {
   const uint64_t available = availableMemoryBytes();
-  if (needed <= available) return Status::success();
-  return Status::failure(ErrorKind::CodecStep, "the " + std::to_string(cols) + " x " + std::to_string(rows) +
-                                                   " image needs " + megabytes(needed) + " for " + what +
-                                                   ", more than the " + megabytes(available) +
-                                                   " this system can give now");
+  if (bytes <= available) return Status::success();
+  return Status::failure(ErrorKind::CodecStep, activity + " needs " + megabytesUp(bytes) + " for " + what + " of a " +
+                                                   std::to_string(analysis_->width) + " x " +
+                                                   std::to_string(analysis_->height) + " image, more than the " +
+                                                   megabytesDown(available) + " this system can give now");
+}
+
+Status CodecPipeline::requireSolveMemory(const std::string& activity, Solver solver, uint64_t besides) const {
+  const uint64_t peak = solverPeakBytes(solver, analysis_->height, analysis_->width);
+  return requireMemory(activity, solver == Solver::Converged ? "the converged solver" : "the exact sweeps",
+                       besides + peak);
 }
 
 Status CodecPipeline::readCodedFile(const std::string& path, CodedFileUse use) {
@@ -146,10 +154,13 @@ Status CodecPipeline::readCodedFile(const std::string& path, CodedFileUse use) {
       return Status::failure(ErrorKind::MalformedFile, "Cannot read " + path + ": it holds no image size.");
     }
     if (use != CodedFileUse::ModelOnly) {
+      const uint64_t pixels = static_cast<uint64_t>(analysis_->width) * static_cast<uint64_t>(analysis_->height);
+      const uint64_t model = pixels * kModelBytesPerPixel;
       const Status fits =
-          use == CodedFileUse::Reconstruction
-              ? requireMemory("the model and the solver's planes", kModelBytesPerPixel + kSolveBytesPerPixel)
-              : requireMemory("the model planes and their view", kModelBytesPerPixel);
+          use == CodedFileUse::ModelPlanes
+              ? requireMemory("decoding", "the model planes", model)
+              : requireSolveMemory("decoding", use == CodedFileUse::ConvergedSolve ? Solver::Converged : Solver::Exact,
+                                   model);
       if (!fits) return fits;
       if (!session_.layCodedImage()) return stepFailed("Open Coded Image");
     }
@@ -177,7 +188,7 @@ Status CodecPipeline::readCodedFileInfo(const std::string& path, CodedFileInfo& 
 Status CodecPipeline::reconstruct(const SweepObserver& observer) {
   return runStatusStep("reconstructing the image", [&] {
     if (!session_.hasModelPlanes()) return stepFailed("Reconstruct");
-    if (Status fits = requireMemory("the solver's planes", kSolveBytesPerPixel); !fits) return fits;
+    if (Status fits = requireSolveMemory("reconstructing", Solver::Exact); !fits) return fits;
     const Stopwatch solve;
     dither_ = DitherGenerator();
     if (!session_.reconstruct(dither_, observer)) {
@@ -191,7 +202,7 @@ Status CodecPipeline::reconstruct(const SweepObserver& observer) {
 Status CodecPipeline::reconstructConverged(ConvergedSolveReport& report) {
   return runStatusStep("reconstructing the image", [&] {
     if (!session_.hasModelPlanes()) return stepFailed("Reconstruct");
-    if (Status fits = requireMemory("the solver's planes", kSolveBytesPerPixel); !fits) return fits;
+    if (Status fits = requireSolveMemory("reconstructing", Solver::Converged); !fits) return fits;
     const Stopwatch solve;
     dither_ = DitherGenerator();
     if (!session_.reconstructConverged(dither_, report)) return stepFailed("Reconstruct");

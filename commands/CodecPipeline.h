@@ -17,6 +17,7 @@
 #include "image/Plane.h"
 #include "reconstruct/DitherGenerator.h"
 #include "reconstruct/Reconstructor.h"
+#include "reconstruct/Solver.h"
 
 namespace filamorph {
 
@@ -97,14 +98,18 @@ class CodecPipeline {
   Status writeCodedFile(const std::string& path, ContourCoder::CodedFileSummary* summary = nullptr);
   // What a coded file is read for, and so what must fit in memory: the model
   // alone (its planes are neither made nor drawn), the model laid into its
-  // planes, or those and the solver's planes too.
-  enum class CodedFileUse { ModelOnly, ModelPlanes, Reconstruction };
+  // planes, or those and a solve by the exact sweeps or by the converged
+  // solver (whose peak is the larger: a caller running both asks for it).
+  enum class CodedFileUse { ModelOnly, ModelPlanes, ExactSweeps, ConvergedSolve };
+  static CodedFileUse solvingWith(Solver solver) {
+    return solver == Solver::Converged ? CodedFileUse::ConvergedSolve : CodedFileUse::ExactSweeps;
+  }
   // Open Coded Image, or only its reading half for ModelOnly. A file with an
   // unknown segment or without an image size is refused as malformed: no user
   // is there to read the window's "End of the file". A file declaring more
   // than maxCodedPixels() pixels is refused before anything is allocated, and
-  // planes the system cannot give now are refused (CodecStep) before they
-  // are made.
+  // one whose use the system cannot give the memory for now is refused
+  // (CodecStep) before any plane is made.
   Status readCodedFile(const std::string& path, CodedFileUse use = CodedFileUse::ModelPlanes);
   // The reading half of Open Coded Image, then what the file holds: its cost
   // is in proportion to the file, not to the image it declares.
@@ -113,21 +118,23 @@ class CodecPipeline {
   void setMaxCodedPixels(int64_t pixels) { maxCodedPixels_ = pixels; }
   // Reconstruct. Every run starts its own dither generator at 1, so that
   // each result is the one the window gives for its first reconstruction.
-  // A cancelled solve fails with ErrorKind::Cancelled; planes that would not
-  // fit in memory fail with ErrorKind::CodecStep before they are made.
+  // A cancelled solve fails with ErrorKind::Cancelled; a solve whose memory
+  // the system cannot give now fails with ErrorKind::CodecStep before it starts.
   Status reconstruct(const SweepObserver& observer = {});
   // Reconstruct with the fill-in taken to convergence, from a fresh generator likewise.
   Status reconstructConverged(ConvergedSolveReport& report);
 
  private:
-  // Bytes per pixel that a step adds while it runs. Laying a model: the two
-  // byte planes and the 24-bit view they are drawn into. Solving: the float
-  // work plane, the gray plane and the 24-bit copy that a .bmp output takes.
+  // Bytes per pixel of the model: the two byte planes and the 24-bit view
+  // they are drawn into. The solvers' own are in reconstruct/SolverMemory.h.
   static constexpr uint64_t kModelBytesPerPixel = 2 + 3;
-  static constexpr uint64_t kSolveBytesPerPixel = 4 + 1 + 3;
-  // A CodecStep failure when the image's pixels times bytesPerPixel exceed
-  // the memory that the system can give now.
-  Status requireMemory(const std::string& what, uint64_t bytesPerPixel) const;
+  // The one memory check of every caller: a CodecStep failure, saying what
+  // `activity` needs for `what` and what is free, when `bytes` exceed the
+  // memory that the system can give now (base/SystemMemory.h).
+  Status requireMemory(const std::string& activity, const std::string& what, uint64_t bytes) const;
+  // requireMemory for the peak of a solve by `solver` and `besides` bytes more
+  // (the model planes still to be laid).
+  Status requireSolveMemory(const std::string& activity, Solver solver, uint64_t besides = 0) const;
 
   // The analysis stages share their work with its helper; it outlives the
   // analysis object, which points to it.

@@ -71,7 +71,11 @@ class ImageCoder {
     point.bitsPerPixel = bitsPerPixel(point.bytes, reference());
 
     CodecPipeline decoder(threads_);
-    if (Status read = decoder.readCodedFile(coded.path()); !read) {
+    // The converged solver's peak covers the exact sweeps' that run before it.
+    const CodecPipeline::CodedFileUse use = solvers.convergedSolver ? CodecPipeline::CodedFileUse::ConvergedSolve
+                                            : solvers.exactSolver   ? CodecPipeline::CodedFileUse::ExactSweeps
+                                                                    : CodecPipeline::CodedFileUse::ModelPlanes;
+    if (Status read = decoder.readCodedFile(coded.path(), use); !read) {
       throw StatusError(Status::failure(ErrorKind::CodecStep, "the coded file does not read back: " + read.message()));
     }
     for (const Contour& contour : decoder.analysis().contours) {

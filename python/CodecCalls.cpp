@@ -57,8 +57,10 @@ Status readCodedBytes(std::span<const uint8_t> coded, const Read& read) {
   return read(file.path()).withPathNamed(file.path(), kCodedName);
 }
 
-Status openCoded(std::span<const uint8_t> coded, CodecPipeline& pipeline) {
-  return readCodedBytes(coded, [&](const std::string& path) { return pipeline.readCodedFile(path); });
+// The memory of the solve to come is checked before any plane is made.
+Status openCoded(std::span<const uint8_t> coded, Solver solver, CodecPipeline& pipeline) {
+  const CodecPipeline::CodedFileUse use = CodecPipeline::solvingWith(solver);
+  return readCodedBytes(coded, [&](const std::string& path) { return pipeline.readCodedFile(path, use); });
 }
 
 }  // namespace
@@ -79,7 +81,7 @@ Status encodePicture(const Bitmap& picture, const ContourChoice& choice, std::ve
 
 Status decodeCodedFile(std::span<const uint8_t> coded, Solver solver, Plane<uint8_t>& image) {
   CodecPipeline pipeline;
-  if (Status opened = openCoded(coded, pipeline); !opened) return opened;
+  if (Status opened = openCoded(coded, solver, pipeline); !opened) return opened;
   ConvergedSolveReport report;
   const Status solved = solver == Solver::Converged ? pipeline.reconstructConverged(report) : pipeline.reconstruct();
   if (!solved) return solved;

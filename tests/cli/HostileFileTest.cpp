@@ -74,6 +74,7 @@ class HostileFile : public CliTest, public ::testing::WithParamInterface<Hostile
 TEST_P(HostileFile, IsRefusedOrReadWithoutLayingItsPlanes) {
   writeSizeOnlyFile(path("at-limit.flm"), 16384, 16384);
   writeSizeOnlyFile(path("over-limit.flm"), 6452, 41605);
+  writeSizeOnlyFile(path("photograph-size.flm"), 3000, 4000);
   const HostileCase& hostile = GetParam();
   const std::string file = hostile.file;
   const std::string in = file.starts_with("declares-") ? testCodedFile(file).string() : path(file);
@@ -112,7 +113,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {"decode", "--max-pixels", "900000000", "{in}", "{out}"},
                     "declares-30000x30000.flm",
                     4,
-                    "the 30000 x 30000 image needs 11158 MB for the model and the solver's planes"},
+                    "decoding needs 22318 MB for the exact sweeps of a 30000 x 30000 image, more than the [0-9]+ MB "
+                    "this system can give now"},
+        // The converged solver's own peak, about 64 bytes a pixel, is what a
+        // decode with it asks for.
+        HostileCase{"PhotographSizeConvergedDecode",
+                    {"decode", "--solver", "converged", "{in}", "{out}"},
+                    "photograph-size.flm",
+                    4,
+                    "decoding needs 794 MB for the converged solver of a 4000 x 3000 image, more than the [0-9]+ MB "
+                    "this system can give now"},
+        HostileCase{"PhotographSizeExactDecode",
+                    kDecode,
+                    "photograph-size.flm",
+                    4,
+                    "decoding needs 300 MB for the exact sweeps of a 4000 x 3000 image"},
         HostileCase{"AtLimitInfo", kInfo, "at-limit.flm", 0, ""},
         HostileCase{"AtLimitDecode", kDecode, "at-limit.flm", 4, kMemoryRefusal},
         HostileCase{"OverLimitInfo", kInfo, "over-limit.flm", 2, "declares a 41605 x 6452 image of 268435460 pixels"},
