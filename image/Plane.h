@@ -4,16 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
 
-#include "image/PlaneBlock.h"
-
 namespace filamorph {
 
-// Exactly two allocations: the element block (see PlaneBlock.h) and the row
+// Exactly two allocations, both from the heap: the element block and the row
 // table. Whole-plane operations may walk data() as one run of rows() * cols()
 // elements; single elements are reached through the row table, plane[r][c].
 template <typename T>
@@ -26,16 +25,14 @@ class Plane {
   Plane& operator=(Plane&&) noexcept = default;
 
   // Makes a plane of rows x cols elements, releasing any earlier one. The
-  // contents are not initialised unless zeroFill is set. `storage` as in
-  // PlaneBlock.h.
-  void allocate(int32_t rows, int32_t cols, bool zeroFill = false,
-                PlaneStorage storage = PlaneStorage::MappedWhenLarge) {
+  // contents are not initialised unless zeroFill is set.
+  void allocate(int32_t rows, int32_t cols, bool zeroFill = false) {
     release();
     const std::size_t count =
         static_cast<std::size_t>(rows > 0 ? rows : 0) * static_cast<std::size_t>(cols > 0 ? cols : 0);
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
-    const PlaneBlock made = allocatePlaneBlock(count * sizeof(T), zeroFill, storage);
-    block_ = Block(static_cast<T*>(made.data), BlockRelease{made.mappedLength});
+    block_ = std::make_unique_for_overwrite<T[]>(count);
+    if (zeroFill && count > 0) std::memset(block_.get(), 0, count * sizeof(T));
     rowTable_ = std::make_unique_for_overwrite<T*[]>(static_cast<std::size_t>(rows > 0 ? rows : 0));
     for (int32_t r = 0; r < rows; ++r) rowTable_[r] = block_.get() + static_cast<std::size_t>(r) * cols;
     rows_ = rows > 0 ? rows : 0;
@@ -63,13 +60,7 @@ class Plane {
  private:
   // The elements are plain numbers: the storage is used as they are.
   static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
-  struct BlockRelease {
-    std::size_t mappedLength = 0;
-    void operator()(T* data) const { releasePlaneBlock(data, mappedLength); }
-  };
-  using Block = std::unique_ptr<T[], BlockRelease>;
-
-  Block block_;
+  std::unique_ptr<T[]> block_;
   std::unique_ptr<T*[]> rowTable_;
   int32_t rows_ = 0;
   int32_t cols_ = 0;

@@ -222,7 +222,7 @@ Plane<float> solveConvergedFillIn(const Plane<uint8_t>& sparseness, const Plane<
 
   // Made once the solver's vectors are freed, whose pages it takes over.
   Plane<float> work;
-  work.allocate(rows, cols, false, PlaneStorage::Heap);
+  work.allocate(rows, cols);
   const double boundPixels = threads.sumRows(rows, cols, [&](int32_t firstRow, int32_t endRow) {
     double bound = 0.0;
     for (int32_t row = firstRow; row < endRow; ++row) {
