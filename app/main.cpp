@@ -9,7 +9,6 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/UserDialogs.h"
-#include "base/HeapPolicy.h"
 #include "base/WorkThreads.h"
 #include "contours/ContourCoder.h"
 #include "reconstruct/Reconstructor.h"
@@ -48,7 +47,6 @@ int runWindows(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  filamorph::keepFreedBlocksInTheHeap();
   // The analysis stages share their work with its helper while the windows run.
   const filamorph::WorkThreads stageThreads(0);
   analysisObject.workThreads = &stageThreads;

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "base/HeapPolicy.h"
+#include "cli/HeapPolicy.h"
 
 int main(int argc, char** argv) {
   filamorph::keepFreedBlocksInTheHeap();

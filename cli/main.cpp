@@ -1,5 +1,5 @@
-#include "base/HeapPolicy.h"
 #include "cli/Application.h"
+#include "cli/HeapPolicy.h"
 
 int main(int argc, char** argv) {
   filamorph::keepFreedBlocksInTheHeap();

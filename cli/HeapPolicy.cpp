@@ -1,4 +1,4 @@
-#include "base/HeapPolicy.h"
+#include "cli/HeapPolicy.h"
 
 #include <cstdlib>  // defines __GLIBC__ on the GNU C library
 
@@ -9,14 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
-
+#include <cstring>
 #endif
 
 namespace filamorph {
 namespace {
 
-OfferedHeap offered;
+HeapReserve reserved;
 
 #if defined(__GLIBC__)
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
@@ -28,29 +27,45 @@ constexpr std::size_t kProbeMargin = 256;
 // allocation whose result goes unused.
 void* volatile keptHeapHead = nullptr;
 
-// A quarter of the physical memory and of the address-space limit, at most
-// kLargestReserve. The reserve takes no memory until touched, so the memory
-// free now does not bound it, and reading it (cgroup statistics) would cost
-// more than a short run saves.
-uint64_t reserveBound() {
+bool optedOut() {
+  const char* setting = std::getenv("FILAMORPH_HEAP_POLICY");
+  return setting != nullptr && std::strcmp(setting, "off") == 0;
+}
+
+// A quarter of the physical memory, at most kLargestReserve, in whole huge
+// pages; none under an address-space limit. The reserve takes no memory until
+// touched, so the memory free now does not bound it.
+std::size_t reserveBytes() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return 0;
   uint64_t bound = kLargestReserve;
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long pageSize = ::sysconf(_SC_PAGESIZE);
   if (pages > 0 && pageSize > 0) bound = std::min(bound, static_cast<uint64_t>(pages) * pageSize / 4);
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    bound = std::min(bound, static_cast<uint64_t>(limit.rlim_cur) / 4);
-  return bound;
+  return static_cast<std::size_t>(bound / kHugePage * kHugePage);
+}
+
+// The free bytes at the heap's top.
+std::size_t heapTopBytes() {
+#if __GLIBC_PREREQ(2, 33)
+  return mallinfo2().keepcost;
+#else
+  // mallinfo's int fields suffice: the heap is small this early in the process.
+  return static_cast<std::size_t>(mallinfo().keepcost);
+#endif
 }
 
 // Grows the heap by `reserve` bytes of address space and offers the whole
-// huge pages in it; returns what it offered.
-OfferedHeap reserveHugePageHeap(std::size_t reserve) {
-  // The heap grows by a request plus the top pad; trimming keeps the pad.
+// huge pages in it; returns that part.
+HeapReserve reserveHugePageHeap(std::size_t reserve) {
+  // The heap grows by a request plus the top pad; the pad goes back to the
+  // library's default once the reserve is made, so that a heap that outgrows
+  // it grows by what it needs.
   if (mallopt(M_TOP_PAD, static_cast<int>(reserve)) == 0) return {};
   // Just over what is left at the heap's top, so that the heap grows.
-  const std::size_t probeBytes = mallinfo2().keepcost + kProbeMargin;
+  const std::size_t probeBytes = heapTopBytes() + kProbeMargin;
   void* probe = std::malloc(probeBytes);
+  mallopt(M_TOP_PAD, kLibraryTopPad);
   if (probe == nullptr) return {};
   const auto start = reinterpret_cast<std::uintptr_t>(probe);
   std::free(probe);
@@ -65,7 +80,9 @@ OfferedHeap reserveHugePageHeap(std::size_t reserve) {
   const std::uintptr_t written = start + probeBytes + kProbeMargin;
   const std::uintptr_t first = (written + kHugePage - 1) / kHugePage * kHugePage;
   const std::uintptr_t last = end / kHugePage * kHugePage;
-  if (last <= first || ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0) return {};
+  if (last <= first) return {};
+  // A hint: where the kernel has no huge pages, the heap works all the same.
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
   // The heap hands out its top in address order: the part below the first
   // huge page, which can only have small pages, is taken by one block kept
   // for the life of the process and never touched, so that blocks made from
@@ -79,18 +96,17 @@ OfferedHeap reserveHugePageHeap(std::size_t reserve) {
 
 void keepFreedBlocksInTheHeap() {
 #if defined(__GLIBC__)
+  if (optedOut()) return;
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_MAX, 0);
-  // Without the reserve, the heap still keeps what it frees, up to 256 MB.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  const uint64_t reserve = reserveBound() / kHugePage * kHugePage;
-  if (reserve > 0) offered = reserveHugePageHeap(static_cast<std::size_t>(reserve));
-  if (offered.bytes == 0) mallopt(M_TOP_PAD, kLibraryTopPad);
+  // Never trimmed: the reserve stays whole, and freed memory serves the next block.
+  mallopt(M_TRIM_THRESHOLD, -1);
+  if (const std::size_t reserve = reserveBytes(); reserve > 0) reserved = reserveHugePageHeap(reserve);
 #endif
 }
 
-OfferedHeap offeredHugePageHeap() {
-  return offered;
+HeapReserve hugePageHeapReserve() {
+  return reserved;
 }
 
 }  // namespace filamorph
