@@ -39,6 +39,7 @@
 #include "app/WindowSettings.h"
 #include "commands/CommandParameters.h"
 #include "commands/ConvergenceProgress.h"
+#include "commands/MemoryCheck.h"
 #include "image/ImageInput.h"
 
 namespace filamorph {
@@ -959,6 +960,13 @@ void TForm1::Poor1Click() {
 void TForm1::Reconstruct1Click() {
   if (!session_.hasModelPlanes()) {
     updateActions();
+    return;
+  }
+  // Refused before the solve makes anything, as the command line refuses it.
+  const Status fits =
+      requireSolveMemory("Reconstruct", Solver::Exact, session_.analysis.height, session_.analysis.width);
+  if (!fits) {
+    showStatus(fits);
     return;
   }
   QProgressDialog progress(QStringLiteral("Reconstructing the image from the model..."), QStringLiteral("Cancel"), 0,

@@ -5,8 +5,7 @@
 #include <filesystem>
 
 #include "base/StatusError.h"
-#include "base/SystemMemory.h"
-#include "reconstruct/SolverMemory.h"
+#include "commands/MemoryCheck.h"
 
 namespace filamorph {
 namespace {
@@ -20,16 +19,6 @@ class Stopwatch {
  private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
-
-// What is needed rounds up, what is free rounds down: the refusal never reads
-// as asking for what it says is there.
-std::string megabytesUp(uint64_t bytes) {
-  return std::to_string((bytes >> 20) + ((bytes & ((1u << 20) - 1)) != 0 ? 1 : 0)) + " MB";
-}
-
-std::string megabytesDown(uint64_t bytes) {
-  return std::to_string(bytes >> 20) + " MB";
-}
 
 Status stepFailed(const std::string& step) {
   return Status::failure(ErrorKind::CodecStep, step + " could not run");
@@ -129,18 +118,11 @@ Status CodecPipeline::writeCodedFile(const std::string& path, ContourCoder::Code
 }
 
 Status CodecPipeline::requireMemory(const std::string& activity, const std::string& what, uint64_t bytes) const {
-  const uint64_t available = availableMemoryBytes();
-  if (bytes <= available) return Status::success();
-  return Status::failure(ErrorKind::CodecStep, activity + " needs " + megabytesUp(bytes) + " for " + what + " of a " +
-                                                   std::to_string(analysis_->width) + " x " +
-                                                   std::to_string(analysis_->height) + " image, more than the " +
-                                                   megabytesDown(available) + " this system can give now");
+  return filamorph::requireMemory(activity, what, bytes, analysis_->height, analysis_->width);
 }
 
 Status CodecPipeline::requireSolveMemory(const std::string& activity, Solver solver, uint64_t besides) const {
-  const uint64_t peak = solverPeakBytes(solver, analysis_->height, analysis_->width);
-  return requireMemory(activity, solver == Solver::Converged ? "the converged solver" : "the exact sweeps",
-                       besides + peak);
+  return filamorph::requireSolveMemory(activity, solver, analysis_->height, analysis_->width, besides);
 }
 
 Status CodecPipeline::readCodedFile(const std::string& path, CodedFileUse use) {
