@@ -128,12 +128,9 @@ class CodecPipeline {
   // Bytes per pixel of the model: the two byte planes and the 24-bit view
   // they are drawn into. The solvers' own are in reconstruct/SolverMemory.h.
   static constexpr uint64_t kModelBytesPerPixel = 2 + 3;
-  // The one memory check of every caller: a CodecStep failure, saying what
-  // `activity` needs for `what` and what is free, when `bytes` exceed the
-  // memory that the system can give now (base/SystemMemory.h).
+  // The checks of commands/MemoryCheck.h for the image the pipeline holds;
+  // `besides` is the model planes still to be laid.
   Status requireMemory(const std::string& activity, const std::string& what, uint64_t bytes) const;
-  // requireMemory for the peak of a solve by `solver` and `besides` bytes more
-  // (the model planes still to be laid).
   Status requireSolveMemory(const std::string& activity, Solver solver, uint64_t besides = 0) const;
 
   // The analysis stages share their work with its helper; it outlives the
