@@ -15,6 +15,7 @@
 #include "contours/ContourCoder.h"
 #include "image/ImageInput.h"
 #include "image/Plane.h"
+#include "optimise/OptimisingEncoder.h"
 #include "reconstruct/DitherGenerator.h"
 #include "reconstruct/Reconstructor.h"
 #include "reconstruct/Solver.h"
@@ -94,6 +95,11 @@ class CodecPipeline {
   // that only the selected contours reach them and the file. keepAll leaves
   // the model as Obtain Filamorph made it.
   Status select(const ContourChoice& choice);
+  // The optimising encoder in place of the selection: chooses the contours,
+  // their extents, steps and stored tones for the converged reconstruction of
+  // the imported gray plane, so that Compress to File writes that model. Needs
+  // the model built.
+  Status optimise(const OptimiseSettings& settings, OptimiseReport& report);
   // Compress to File; summary, when given, receives what the file holds.
   Status writeCodedFile(const std::string& path, ContourCoder::CodedFileSummary* summary = nullptr);
   // What a coded file is read for, and so what must fit in memory: the model
