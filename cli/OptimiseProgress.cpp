@@ -30,9 +30,9 @@ std::function<void(double done)> OptimiseProgress::callback() {
 void OptimiseProgress::show(double done, bool last) {
   if (!line_.due(last)) return;
   const double elapsed = line_.elapsedSeconds();
-  const std::string left = done >= kEstimateFrom && done < 1.0
-                               ? ", about " + describeDuration(elapsed * (1.0 - done) / done) + " left"
-                               : std::string();
+  const double remaining = done >= kEstimateFrom ? elapsed * (1.0 - done) / done : 0.0;
+  // Under half a second the estimate would read "about 0 s".
+  const std::string left = remaining >= 0.5 ? ", about " + describeDuration(remaining) + " left" : std::string();
   line_.write(
       format("optimising: %3.0f%%, %s elapsed%s", 100.0 * done, describeDuration(elapsed).c_str(), left.c_str()));
   shownDone_ = done;

@@ -9,9 +9,9 @@
 namespace filamorph::cli {
 
 // Shows the share of the work done, the time since it began and, from a
-// tenth of the way on, the time left at the pace so far. In a log the last
-// share reported is also written at the end, so that it shows where the work
-// stopped.
+// tenth of the way on, the time left at the pace so far (once that is half a
+// second or more). In a log the last share reported is also written at the
+// end, so that it shows where the work stopped.
 class OptimiseProgress {
  public:
   explicit OptimiseProgress(ProgressLines lines) : line_(lines) {}
