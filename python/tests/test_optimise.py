@@ -1,0 +1,60 @@
+"""encode(optimise=True) gives the bytes of `encode --optimise`, meets a size target or warns, and refuses bad aims."""
+
+import math
+import warnings
+
+import numpy as np
+import pytest
+
+import filamorph
+from conftest import PHOTOGRAPHS, read_bmp
+
+PICTURE = PHOTOGRAPHS[1]  # the small coffee photograph: quick to optimise
+
+
+def test_optimised_bytes_equal_the_command_line_and_decode(cli):
+    coded = cli.output("optimised.flm")
+    cli.run("encode", "--optimise", "--target-bpp", "0.5", PICTURE, coded)
+    data = filamorph.encode(read_bmp(PICTURE), optimise=True, target_bpp=0.5)
+    assert data == coded.read_bytes()
+    plane = filamorph.decode(data, solver="converged")
+    facts = filamorph.info(data)
+    assert plane.shape == (facts["height"], facts["width"]) and facts["contours"] > 0
+
+
+@pytest.mark.parametrize("target", [1000, 40])
+def test_target_size_is_met_within_two_percent_or_warned(target):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        data = filamorph.encode(read_bmp(PICTURE), optimise=True, target_size=target)
+    missed = [str(warning.message) for warning in caught if issubclass(warning.category, RuntimeWarning)]
+    if missed:
+        assert f"the nearest choice is {len(data)} bytes" in missed[0]
+    else:
+        assert abs(len(data) - target) <= 0.02 * target
+    if target == 40:  # below any file's size
+        assert missed
+
+
+@pytest.mark.parametrize(
+    "arguments",
+    [
+        {"target_size": 4000},
+        {"target_psnr": 30.0},
+        {"multiplier": 100.0},
+        {"optimise": True, "target_size": 4000, "target_psnr": 30.0},
+        {"optimise": True, "target_bpp": 0.2, "multiplier": 100.0},
+        {"optimise": True, "target_size": 0},
+        {"optimise": True, "target_bpp": -0.5},
+        {"optimise": True, "target_psnr": math.inf},
+        {"optimise": True, "multiplier": math.nan},
+        {"optimise": True, "keep": 10},
+        {"optimise": True, "keep": None},
+        {"optimise": True, "weights": (1.0, 0.0, 0.5)},
+    ],
+    ids=lambda arguments: ",".join(f"{key}={value}" for key, value in arguments.items()),
+)
+def test_bad_aims_raise_value_error(arguments):
+    with pytest.raises(ValueError) as raised:
+        filamorph.encode(np.zeros((8, 8), np.uint8), **arguments)
+    assert str(raised.value)
