@@ -18,6 +18,7 @@
 #include "cli/RateOptions.h"
 #include "cli/SelectionOptions.h"
 #include "commands/CommandParameters.h"
+#include "commands/RateTargetOutcome.h"
 #include "reconstruct/Solver.h"
 
 namespace filamorph::cli {
@@ -199,7 +200,7 @@ std::vector<std::string> optimiseStatistics(const RateTarget& target, const Opti
                                         " solves, expected converged PSNR %.2f dB",
                                         report.multiplier, report.contours, report.sharedTriples, report.steppedTriples,
                                         report.solves, report.expectedPsnr)};
-  if (!report.targetReached) {
+  if (!rateTargetMet(target, report)) {
     lines.push_back(format("could not reach the target of %s: the nearest choice is %ju bytes (%.3f bpp, %.2f dB)",
                            targetText(target).c_str(), static_cast<std::uintmax_t>(report.bytes), report.bitsPerPixel,
                            report.expectedPsnr));

@@ -18,7 +18,7 @@ void addCodecCommands(CommandLine& line);
 std::string convergedSolveStatistic(const ConvergedSolveReport& report);
 
 // The statistic lines of the optimising encoder: what it chose, and when the
-// target could not be reached, a line saying so and what it gave instead.
+// target was not met (rateTargetMet), a line saying so and what it gave instead.
 std::vector<std::string> optimiseStatistics(const RateTarget& target, const OptimiseReport& report);
 
 }  // namespace filamorph::cli

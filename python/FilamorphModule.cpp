@@ -13,6 +13,7 @@
 
 #include "base/BuildVersion.h"
 #include "base/TextFormat.h"
+#include "commands/RateTargetOutcome.h"
 #include "python/CodecCalls.h"
 #include "python/NumpyConversion.h"
 
@@ -98,8 +99,8 @@ RateTarget targetOf(const std::optional<int64_t>& size, const std::optional<doub
 
 // A target that could not be reached is a warning, as the command line's
 // stderr line is: the bytes are still the nearest choice.
-void warnOfMissedTarget(const OptimiseReport& report) {
-  if (report.targetReached) return;
+void warnOfMissedTarget(const RateTarget& target, const OptimiseReport& report) {
+  if (rateTargetMet(target, report)) return;
   const std::string message =
       format("the target could not be reached: the nearest choice is %ju bytes (%.3f bpp, %.2f dB)",
              static_cast<std::uintmax_t>(report.bytes), report.bitsPerPixel, report.expectedPsnr);
@@ -128,7 +129,7 @@ py::bytes encode(const py::handle& image, const std::optional<int64_t>& keep, co
     status = optimise ? optimisePicture(picture, target, coded, report) : encodePicture(picture, choice, coded);
   }
   require(status);
-  if (optimise) warnOfMissedTarget(report);
+  if (optimise) warnOfMissedTarget(target, report);
   return py::bytes(reinterpret_cast<const char*>(coded.data()), coded.size());
 }
 

@@ -73,11 +73,12 @@ TEST_F(OptimiseCommand, OptimisedFileIsReadByInfoAndTheConvergedDecoderAsItsStat
   EXPECT_EQ(piped.out, readFileBytes(folder / "optimised.flm"));
 }
 
-// A reachable size within 2 %, or the line saying it was missed; a size below
-// any file's is missed and said to be, naming the file written.
+// A size within 2 %, or the line saying it was missed; a size below the
+// smallest file (the header alone) is missed and said to be, naming the file
+// written.
 TEST_F(OptimiseCommand, TargetSizeIsMetWithinTwoPercentOrSaidToBeMissed) {
   const std::string picture = testImage(kPicture).string();
-  for (const int target : {1000, 40}) {
+  for (const int target : {1000, 10}) {
     const std::string out = path("target-" + std::to_string(target) + ".flm");
     const CliResult result = runCli({"encode", "--optimise", "--target-size", std::to_string(target), picture, out});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -85,17 +86,15 @@ TEST_F(OptimiseCommand, TargetSizeIsMetWithinTwoPercentOrSaidToBeMissed) {
     const std::string missed = "could not reach the target of " + std::to_string(target) +
                                " bytes: the nearest choice is " + std::to_string(bytes) + " bytes (";
     const bool said = result.err.find(missed) != std::string::npos;
-    if (target == 40) {
+    const bool within = std::abs(static_cast<double>(bytes) - target) <= 0.02 * target;
+    EXPECT_NE(said, within) << bytes << " bytes for " << target << ":\n" << result.err;
+    if (target == 10) {
       EXPECT_TRUE(said) << result.err;
-    } else {
-      EXPECT_TRUE(said || std::abs(static_cast<double>(bytes) - target) <= 0.02 * target)
-          << bytes << " bytes for " << target << ":\n"
-          << result.err;
     }
   }
 }
 
-TEST(OptimiseStatistics, NameTheMissedTargetInItsOwnUnit) {
+TEST(OptimiseStatistics, SayWhatWasChosenAndNameAMissedTargetInItsOwnUnit) {
   OptimiseReport report;
   report.contours = 12;
   report.sharedTriples = 5;
@@ -105,17 +104,24 @@ TEST(OptimiseStatistics, NameTheMissedTargetInItsOwnUnit) {
   report.bytes = 812;
   report.bitsPerPixel = 0.0390625;
   report.expectedPsnr = 24.104;
-  EXPECT_EQ(cli::optimiseStatistics(RateTarget::psnr(40.0), report),
-            std::vector<std::string>{"optimised at multiplier 350: 12 contours (5 with one weight triple, 7 with "
-                                     "stepped triples), 80 solves, expected converged PSNR 24.10 dB"});
-  report.targetReached = false;
+  const std::string chosen =
+      "optimised at multiplier 350: 12 contours (5 with one weight triple, 7 with stepped triples), 80 solves, "
+      "expected converged PSNR 24.10 dB";
   const std::string nearest = ": the nearest choice is 812 bytes (0.039 bpp, 24.10 dB)";
-  for (const auto& [target, text] :
-       {std::pair{RateTarget::bytes(500.0), "500 bytes"}, std::pair{RateTarget::bitsPerPixel(0.025), "0.025 bpp"},
-        std::pair{RateTarget::psnr(40.0), "40 dB"}}) {
-    const std::vector<std::string> lines = cli::optimiseStatistics(target, report);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], std::string("could not reach the target of ") + text + nearest);
+  struct Case {
+    RateTarget target;
+    bool reached;
+    const char* missed;  // the target as the second line names it, or null for no second line
+  };
+  for (const Case& c :
+       {Case{RateTarget::psnr(24.0), true, nullptr}, Case{RateTarget::bytes(800.0), true, nullptr},  // 1.5 % over
+        Case{RateTarget::bytes(780.0), true, "780 bytes"},  // 4.1 % over: the ladder's nearest
+        Case{RateTarget::bitsPerPixel(0.039), true, nullptr}, Case{RateTarget::bitsPerPixel(0.025), false, "0.025 bpp"},
+        Case{RateTarget::psnr(40.0), false, "40 dB"}}) {
+    report.targetReached = c.reached;
+    std::vector<std::string> expected{chosen};
+    if (c.missed != nullptr) expected.push_back(std::string("could not reach the target of ") + c.missed + nearest);
+    EXPECT_EQ(cli::optimiseStatistics(c.target, report), expected);
   }
 }
 
