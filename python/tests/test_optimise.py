@@ -14,8 +14,8 @@ PICTURE = PHOTOGRAPHS[1]  # the small coffee photograph: quick to optimise
 
 def test_optimised_bytes_equal_the_command_line_and_decode(cli):
     coded = cli.output("optimised.flm")
-    cli.run("encode", "--optimise", "--target-bpp", "0.5", PICTURE, coded)
-    data = filamorph.encode(read_bmp(PICTURE), optimise=True, target_bpp=0.5)
+    cli.run("encode", "--optimise", "--multiplier", "500", PICTURE, coded)
+    data = filamorph.encode(read_bmp(PICTURE), optimise=True, multiplier=500.0)
     assert data == coded.read_bytes()
     plane = filamorph.decode(data, solver="converged")
     facts = filamorph.info(data)
