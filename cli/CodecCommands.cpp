@@ -83,11 +83,9 @@ void analyseAndSelect(CodecRun& run, const InputFile& in, const ContourChoice& s
   run.selectContours(selection);
 }
 
-// The optimising encoder in place of the selection, with its progress line.
-OptimiseReport optimise(CodecRun& run, const GlobalOptions& options, const RateTarget& target) {
+// The optimising encoder, with its progress line.
+OptimiseReport optimise(CodecRun& run, const GlobalOptions& options, OptimiseSettings settings) {
   OptimiseProgress progress(progressLinesFor(options.quiet, options.progress));
-  OptimiseSettings settings;
-  settings.target = target;
   settings.progress = progress.callback();
   return run.optimise(settings);
 }
@@ -103,10 +101,11 @@ void addEncode(CommandLine& line) {
   arguments->selection.addTo(command, std::to_string(kFileContourLimit));
   rate->addTo(command);
   line.setAction(command, [arguments, rate, &options = line.options()] {
-    const std::optional<RateTarget> target = rate->parse();
-    if (target && arguments->selection.given()) {
+    const std::optional<OptimiseSettings> optimising = rate->parse();
+    if (optimising && !optimising->tonesOnly && arguments->selection.given()) {
       throw StatusError(ErrorKind::InvalidArgument,
-                        "--keep and --weights choose the perceptual selection, which --optimise replaces");
+                        "--keep and --weights choose the perceptual selection, which --optimise replaces (unless "
+                        "--tones-only)");
     }
     const ContourChoice selection = arguments->selection.parse();
     checkFileOutput(arguments->out);
@@ -115,13 +114,13 @@ void addEncode(CommandLine& line) {
     CodecRun run;
     // The file is written from the contours: nothing here reads the model planes.
     run.skipModelPlanes();
-    std::optional<OptimiseReport> optimised;
-    if (target) {
+    if (optimising && !optimising->tonesOnly) {
       run.analyseBitmap(in, AnalysisStage::ModelBuilt);
-      optimised = optimise(run, options, *target);
     } else {
       analyseAndSelect(run, in, selection);
     }
+    std::optional<OptimiseReport> optimised;
+    if (optimising) optimised = optimise(run, options, *optimising);
     CodedFileInfo summary;
     // The statistic counts what the file holds, read back; --quiet needs no count.
     writeFileOutput(arguments->out, [&](const std::string& path) {
@@ -132,7 +131,7 @@ void addEncode(CommandLine& line) {
     options.statistic(sizeText(summary) + ", " + std::to_string(summary.contours) + " contours, " +
                       std::to_string(summary.points) + " points");
     if (optimised) {
-      for (const std::string& statistic : optimiseStatistics(*target, *optimised)) options.statistic(statistic);
+      for (const std::string& statistic : optimiseStatistics(*optimising, *optimised)) options.statistic(statistic);
     }
   });
 }
@@ -194,16 +193,17 @@ void addInfo(CommandLine& line) {
 
 }  // namespace
 
-std::vector<std::string> optimiseStatistics(const RateTarget& target, const OptimiseReport& report) {
-  std::vector<std::string> lines{format("optimised at multiplier %g: %" PRId32 " contours (%" PRId32
-                                        " with one weight triple, %" PRId32 " with stepped triples), %" PRId32
-                                        " solves, expected converged PSNR %.2f dB",
-                                        report.multiplier, report.contours, report.sharedTriples, report.steppedTriples,
+std::vector<std::string> optimiseStatistics(const OptimiseSettings& settings, const OptimiseReport& report) {
+  const std::string what = settings.tonesOnly ? std::string("optimised the stored gray values alone")
+                                              : format("optimised at multiplier %g", report.multiplier);
+  std::vector<std::string> lines{format("%s: %" PRId32 " contours (%" PRId32 " with one weight triple, %" PRId32
+                                        " with stepped triples), %" PRId32 " solves, expected converged PSNR %.2f dB",
+                                        what.c_str(), report.contours, report.sharedTriples, report.steppedTriples,
                                         report.solves, report.expectedPsnr)};
-  if (!rateTargetMet(target, report)) {
+  if (!settings.tonesOnly && !rateTargetMet(settings.target, report)) {
     lines.push_back(format("could not reach the target of %s: the nearest choice is %ju bytes (%.3f bpp, %.2f dB)",
-                           targetText(target).c_str(), static_cast<std::uintmax_t>(report.bytes), report.bitsPerPixel,
-                           report.expectedPsnr));
+                           targetText(settings.target).c_str(), static_cast<std::uintmax_t>(report.bytes),
+                           report.bitsPerPixel, report.expectedPsnr));
   }
   return lines;
 }

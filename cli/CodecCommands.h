@@ -19,7 +19,7 @@ std::string convergedSolveStatistic(const ConvergedSolveReport& report);
 
 // The statistic lines of the optimising encoder: what it chose, and when the
 // target was not met (rateTargetMet), a line saying so and what it gave instead.
-std::vector<std::string> optimiseStatistics(const RateTarget& target, const OptimiseReport& report);
+std::vector<std::string> optimiseStatistics(const OptimiseSettings& settings, const OptimiseReport& report);
 
 }  // namespace filamorph::cli
 

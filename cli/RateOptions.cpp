@@ -38,6 +38,9 @@ void RateOptions::addTo(CLI::App& command) {
   command.add_flag("--optimise", optimise_,
                    "Choose the contours, their extents and weight steps and the stored gray values for the "
                    "converged reconstruction's error per bit, instead of the --keep selection");
+  command.add_flag("--tones-only", tonesOnly_,
+                   "With --optimise: only the stored gray values of the --keep selection, whose contours, extents "
+                   "and steps stay: a file of the same size that reconstructs better");
   size_.option = command.add_option("--target-size", size_.text, "With --optimise: aim at a file of this many bytes")
                      ->type_name("BYTES");
   bitsPerPixel_.option =
@@ -57,27 +60,37 @@ void RateOptions::addTo(CLI::App& command) {
           ->type_name("X");
 }
 
-std::optional<RateTarget> RateOptions::parse() const {
+std::optional<OptimiseSettings> RateOptions::parse() const {
   std::vector<const Aim*> given;
   for (const Aim* aim : {&size_, &bitsPerPixel_, &psnr_, &multiplier_}) {
     if (aim->option->count() > 0) given.push_back(aim);
   }
   if (!optimise_) {
+    if (tonesOnly_) refuse("--tones-only is a way of --optimise: give --optimise as well");
     if (given.empty()) return std::nullopt;
     refuse(given.front()->option->get_name() + " aims the optimising encoder: give --optimise as well");
+  }
+  if (tonesOnly_ && !given.empty()) {
+    refuse(given.front()->option->get_name() +
+           " sets the file's size, which --tones-only keeps: give one of them, not both");
   }
   if (given.size() > 1) {
     refuse(given[0]->option->get_name() + " and " + given[1]->option->get_name() +
            " both give the aim: give at most one of --target-size, --target-bpp, --target-psnr and --multiplier");
   }
-  if (given.empty()) return RateTarget{};
-  const Aim& aim = *given.front();
-  const std::string name = aim.option->get_name();
-  if (&aim == &size_) return RateTarget::bytes(wholeBytes(name, aim.text));
-  const double value = positiveNumber(name, aim.text);
-  if (&aim == &bitsPerPixel_) return RateTarget::bitsPerPixel(value);
-  if (&aim == &psnr_) return RateTarget::psnr(value);
-  return RateTarget::multiplier(value);
+  OptimiseSettings settings;
+  settings.tonesOnly = tonesOnly_;
+  settings.target = target();
+  return settings;
+}
+
+RateTarget RateOptions::target() const {
+  if (size_.option->count() > 0) return RateTarget::bytes(wholeBytes(size_.option->get_name(), size_.text));
+  const auto value = [](const Aim& aim) { return positiveNumber(aim.option->get_name(), aim.text); };
+  if (bitsPerPixel_.option->count() > 0) return RateTarget::bitsPerPixel(value(bitsPerPixel_));
+  if (psnr_.option->count() > 0) return RateTarget::psnr(value(psnr_));
+  if (multiplier_.option->count() > 0) return RateTarget::multiplier(value(multiplier_));
+  return RateTarget{};
 }
 
 }  // namespace filamorph::cli

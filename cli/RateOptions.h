@@ -1,11 +1,12 @@
 #ifndef FILAMORPH_CLI_RATEOPTIONS_H
 #define FILAMORPH_CLI_RATEOPTIONS_H
-// The --optimise option of encode and what it aims at: --target-size, --target-bpp, --target-psnr or --multiplier.
+// The --optimise option of encode and what it aims at: --target-size, --target-bpp, --target-psnr,
+// --multiplier, or with --tones-only the stored gray values of the selection alone.
 
 #include <optional>
 #include <string>
 
-#include "optimise/RateTarget.h"
+#include "optimise/OptimisingEncoder.h"
 
 namespace CLI {
 class App;
@@ -14,14 +15,16 @@ class Option;
 
 namespace filamorph::cli {
 
-// The option texts as given; parse() turns them into a target.
+// The option texts as given; parse() turns them into the optimiser's settings.
 class RateOptions {
  public:
   void addTo(CLI::App& command);
-  // Empty without --optimise. Throws StatusError (usage) for an aim without
-  // --optimise, for more than one aim, and for a value that is not a
+  // Empty without --optimise. Throws StatusError (usage) for an aim or
+  // --tones-only without --optimise, for more than one aim, for an aim with
+  // --tones-only (which keeps the file's size), and for a value that is not a
   // positive finite number (a whole number of bytes for --target-size).
-  std::optional<RateTarget> parse() const;
+  // Neither the threads nor the progress are set.
+  std::optional<OptimiseSettings> parse() const;
 
  private:
   // One way to give the aim: its option (to know whether it was given) and its text.
@@ -30,7 +33,11 @@ class RateOptions {
     std::string text;
   };
 
+  // The aim, once the options are checked.
+  RateTarget target() const;
+
   bool optimise_ = false;
+  bool tonesOnly_ = false;
   Aim size_;
   Aim bitsPerPixel_;
   Aim psnr_;

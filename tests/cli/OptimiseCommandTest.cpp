@@ -1,6 +1,6 @@
 // encode --optimise: the file it writes is read by info and the converged
-// decoder, its statistics tell what it chose and what the decoder gives, and a
-// size target is met or said to be missed.
+// decoder, its statistics tell what it chose and what the decoder gives, a
+// size target is met or said to be missed, and --tones-only keeps the size.
 
 #include <gtest/gtest.h>
 
@@ -113,16 +113,51 @@ TEST(OptimiseStatistics, SayWhatWasChosenAndNameAMissedTargetInItsOwnUnit) {
     bool reached;
     const char* missed;  // the target as the second line names it, or null for no second line
   };
-  for (const Case& c :
-       {Case{RateTarget::psnr(24.0), true, nullptr}, Case{RateTarget::bytes(800.0), true, nullptr},  // 1.5 % over
-        Case{RateTarget::bytes(780.0), true, "780 bytes"},  // 4.1 % over: the ladder's nearest
-        Case{RateTarget::bitsPerPixel(0.039), true, nullptr}, Case{RateTarget::bitsPerPixel(0.025), false, "0.025 bpp"},
-        Case{RateTarget::psnr(40.0), false, "40 dB"}}) {
+  const Case cases[] = {
+      {RateTarget::psnr(24.0), true, nullptr},          {RateTarget::bytes(800.0), true, nullptr},  // 1.5 % over
+      {RateTarget::bytes(780.0), true, "780 bytes"},  // 4.1 % over: the ladder's nearest
+      {RateTarget::bitsPerPixel(0.039), true, nullptr}, {RateTarget::bitsPerPixel(0.025), false, "0.025 bpp"},
+      {RateTarget::psnr(40.0), false, "40 dB"},
+  };
+  for (const Case& c : cases) {
     report.targetReached = c.reached;
     std::vector<std::string> expected{chosen};
     if (c.missed != nullptr) expected.push_back(std::string("could not reach the target of ") + c.missed + nearest);
-    EXPECT_EQ(cli::optimiseStatistics(c.target, report), expected);
+    OptimiseSettings settings;
+    settings.target = c.target;
+    EXPECT_EQ(cli::optimiseStatistics(settings, report), expected);
   }
+  // The tones alone keep the file's size: no multiplier, no target to miss.
+  OptimiseSettings tones;
+  tones.tonesOnly = true;
+  report.multiplier = 0.0;
+  EXPECT_EQ(cli::optimiseStatistics(tones, report),
+            std::vector<std::string>{"optimised the stored gray values alone: 12 contours (5 with one weight triple, "
+                                     "7 with stepped triples), 80 solves, expected converged PSNR 24.10 dB"});
+}
+
+// The tones alone of a --keep selection: the plain file's bytes count,
+// contours and points, and a converged reconstruction at least as good.
+TEST_F(OptimiseCommand, TonesOnlyKeepTheSelectionsFileSizeAndImproveItsReconstruction) {
+  const std::string picture = testImage(kPicture).string();
+  ASSERT_EQ(runCli({"-q", "encode", "--keep", "20", picture, path("plain.flm")}).status, 0);
+  const CliResult tones = runCli({"encode", "--optimise", "--tones-only", "--keep", "20", picture, path("tones.flm")});
+  ASSERT_EQ(tones.status, 0) << tones.err;
+  const std::vector<std::string> lines = linesOf(tones.err);
+  ASSERT_EQ(lines.size(), 2u) << tones.err;
+  EXPECT_TRUE(lines[1].starts_with("optimised the stored gray values alone: ")) << lines[1];
+
+  EXPECT_EQ(runCli({"info", path("tones.flm")}).out, runCli({"info", path("plain.flm")}).out);
+  EXPECT_NE(readFileBytes(folder / "tones.flm"), readFileBytes(folder / "plain.flm"));
+  double psnr[2];
+  const char* const names[] = {"plain", "tones"};
+  for (int k = 0; k < 2; ++k) {
+    const std::string name = names[k];
+    ASSERT_EQ(runCli({"-q", "decode", "--solver", "converged", path(name + ".flm"), path(name + ".pgm")}).status, 0);
+    psnr[k] = numberAfter(runCli({"compare", picture, path(name + ".pgm")}).out, "PSNR ");
+  }
+  EXPECT_GE(psnr[1], psnr[0]);
+  EXPECT_NEAR(psnr[1], numberAfter(lines[1], "expected converged PSNR "), 0.005);
 }
 
 }  // namespace
