@@ -43,7 +43,7 @@ struct ToneEffort {
   double tolerance;  // of each solve, relative to its right-hand side
 };
 constexpr ToneEffort kPathEffort{4, 1e-2, kToneSolveTolerance};
-constexpr ToneEffort kFinalEffort{30, 1e-4, kToneSolveTolerance};
+constexpr ToneEffort kFinalEffort{15, 1e-4, kToneSolveTolerance};
 constexpr ToneEffort kNoEffort{0, 1.0, kToneSolveTolerance};
 constexpr double kLowestMultiplier = 1e-2;
 constexpr double kHighestMultiplier = 1e8;
