@@ -84,14 +84,15 @@ Status encodePicture(const Bitmap& picture, const ContourChoice& choice, std::ve
   return writeCoded(pipeline, coded);
 }
 
-Status optimisePicture(const Bitmap& picture, const RateTarget& target, std::vector<uint8_t>& coded,
-                       OptimiseReport& report) {
+Status optimisePicture(const Bitmap& picture, const OptimiseSettings& settings, const ContourChoice& choice,
+                       std::vector<uint8_t>& coded, OptimiseReport& report) {
   CodecPipeline pipeline;
   if (Status analysed = analyseBitmap(picture, AnalysisStage::ModelBuilt, pipeline); !analysed) {
     return analysed;
   }
-  OptimiseSettings settings;
-  settings.target = target;
+  if (settings.tonesOnly) {
+    if (Status selected = pipeline.select(choice); !selected) return selected;
+  }
   if (Status optimised = pipeline.optimise(settings, report); !optimised) return optimised;
   return writeCoded(pipeline, coded);
 }

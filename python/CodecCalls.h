@@ -23,9 +23,11 @@ namespace filamorph::python {
 // encode: Open Image to Obtain Filamorph, the selection, Compress to File.
 Status encodePicture(const Bitmap& picture, const ContourChoice& choice, std::vector<uint8_t>& coded);
 
-// encode with the optimising encoder in place of the selection, as `encode --optimise`.
-Status optimisePicture(const Bitmap& picture, const RateTarget& target, std::vector<uint8_t>& coded,
-                       OptimiseReport& report);
+// encode with the optimising encoder in place of the selection, as `encode
+// --optimise`; with settings.tonesOnly after the selection, as `encode
+// --optimise --tones-only`.
+Status optimisePicture(const Bitmap& picture, const OptimiseSettings& settings, const ContourChoice& choice,
+                       std::vector<uint8_t>& coded, OptimiseReport& report);
 
 // decode: Open Coded Image and Reconstruct, by the exact sweeps or the
 // converged fill-in, with a dither generator that starts at 1.

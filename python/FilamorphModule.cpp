@@ -99,8 +99,8 @@ RateTarget targetOf(const std::optional<int64_t>& size, const std::optional<doub
 
 // A target that could not be reached is a warning, as the command line's
 // stderr line is: the bytes are still the nearest choice.
-void warnOfMissedTarget(const RateTarget& target, const OptimiseReport& report) {
-  if (rateTargetMet(target, report)) return;
+void warnOfMissedTarget(const OptimiseSettings& settings, const OptimiseReport& report) {
+  if (settings.tonesOnly || rateTargetMet(settings.target, report)) return;
   const std::string message =
       format("the target could not be reached: the nearest choice is %ju bytes (%.3f bpp, %.2f dB)",
              static_cast<std::uintmax_t>(report.bytes), report.bitsPerPixel, report.expectedPsnr);
@@ -109,27 +109,32 @@ void warnOfMissedTarget(const RateTarget& target, const OptimiseReport& report) 
 
 py::bytes encode(const py::handle& image, const std::optional<int64_t>& keep, const std::array<double, 3>& weights,
                  bool optimise, const std::optional<int64_t>& targetSize, const std::optional<double>& targetBpp,
-                 const std::optional<double>& targetPsnr, const std::optional<double>& multiplier) {
+                 const std::optional<double>& targetPsnr, const std::optional<double>& multiplier, bool tonesOnly) {
   const Bitmap picture = bitmapOf(image);
   const bool aimed = targetSize || targetBpp || targetPsnr || multiplier;
-  if (aimed && !optimise) {
+  if ((aimed || tonesOnly) && !optimise) {
     throw py::value_error(
-        "target_size, target_bpp, target_psnr and multiplier aim the optimising encoder: give optimise=True");
+        "target_size, target_bpp, target_psnr, multiplier and tones_only choose how to optimise: give optimise=True");
   }
+  if (aimed && tonesOnly) throw py::value_error("tones_only keeps the file's size: it takes no target");
   const ContourChoice choice = choiceOf(keep, weights);
-  if (optimise && !(choice == ContourChoice{})) {
-    throw py::value_error("keep and weights choose the perceptual selection, which optimise=True replaces");
+  if (optimise && !tonesOnly && !(choice == ContourChoice{})) {
+    throw py::value_error(
+        "keep and weights choose the perceptual selection, which optimise=True replaces unless tones_only=True");
   }
-  const RateTarget target = targetOf(targetSize, targetBpp, targetPsnr, multiplier);
+  OptimiseSettings settings;
+  settings.target = targetOf(targetSize, targetBpp, targetPsnr, multiplier);
+  settings.tonesOnly = tonesOnly;
   std::vector<uint8_t> coded;
   OptimiseReport report;
   Status status;
   {
     py::gil_scoped_release unlocked;
-    status = optimise ? optimisePicture(picture, target, coded, report) : encodePicture(picture, choice, coded);
+    status =
+        optimise ? optimisePicture(picture, settings, choice, coded, report) : encodePicture(picture, choice, coded);
   }
   require(status);
-  if (optimise) warnOfMissedTarget(target, report);
+  if (optimise) warnOfMissedTarget(settings, report);
   return py::bytes(reinterpret_cast<const char*>(coded.data()), coded.size());
 }
 
@@ -190,13 +195,14 @@ PYBIND11_MODULE(filamorph, module) {
                                              filamorph::kDefaultSelectionWeights.contrast};
   module.def("encode", &encode, "image"_a, "keep"_a = filamorph::kFileContourLimit, "weights"_a = defaultWeights,
              "optimise"_a = false, "target_size"_a = py::none(), "target_bpp"_a = py::none(),
-             "target_psnr"_a = py::none(), "multiplier"_a = py::none(),
+             "target_psnr"_a = py::none(), "multiplier"_a = py::none(), "tones_only"_a = false,
              "Code a uint8 image (2-D gray plane, or H x W x 3 RGB converted with the 24-bit import weights) into "
              "the bytes of a .flm file, as `filamorph encode --keep KEEP --weights L,C,K`; keep=None keeps every "
              "contour (`--keep all`). optimise=True runs the optimising encoder instead of the selection, as "
              "`filamorph encode --optimise`, aiming at one of target_size (bytes), target_bpp, target_psnr (dB of "
              "the converged reconstruction) or multiplier; a target it cannot reach gives the nearest choice and a "
-             "RuntimeWarning saying what that is.");
+             "RuntimeWarning saying what that is. tones_only=True (with optimise=True) optimises only the stored "
+             "gray values of the keep selection, as `--optimise --tones-only`: the plain file's size.");
   module.def("decode", &decode, "data"_a, "solver"_a = "exact",
              "Rebuild the 2-D uint8 image of coded bytes, as `filamorph decode`. The dither generator starts at 1 "
              "on every call.");

@@ -1,4 +1,5 @@
-"""encode(optimise=True) gives the bytes of `encode --optimise`, meets a size target or warns, and refuses bad aims."""
+"""encode(optimise=True) gives the bytes of `encode --optimise` (and of --tones-only), meets a size target or warns,
+and refuses bad aims."""
 
 import math
 import warnings
@@ -22,7 +23,17 @@ def test_optimised_bytes_equal_the_command_line_and_decode(cli):
     assert plane.shape == (facts["height"], facts["width"]) and facts["contours"] > 0
 
 
-@pytest.mark.parametrize("target", [1000, 40])
+def test_tones_only_equal_the_command_line_at_the_selections_size(cli):
+    coded = cli.output("tones.flm")
+    plain = cli.output("plain.flm")
+    cli.run("encode", "--optimise", "--tones-only", "--keep", "20", PICTURE, coded)
+    cli.run("encode", "--keep", "20", PICTURE, plain)
+    data = filamorph.encode(read_bmp(PICTURE), keep=20, optimise=True, tones_only=True)
+    assert data == coded.read_bytes()
+    assert len(data) == len(plain.read_bytes()) and data != plain.read_bytes()
+
+
+@pytest.mark.parametrize("target", [1000, 10])
 def test_target_size_is_met_within_two_percent_or_warned(target):
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
@@ -32,7 +43,7 @@ def test_target_size_is_met_within_two_percent_or_warned(target):
         assert f"the nearest choice is {len(data)} bytes" in missed[0]
     else:
         assert abs(len(data) - target) <= 0.02 * target
-    if target == 40:  # below any file's size
+    if target == 10:  # below the smallest file, the header alone
         assert missed
 
 
@@ -51,6 +62,8 @@ def test_target_size_is_met_within_two_percent_or_warned(target):
         {"optimise": True, "keep": 10},
         {"optimise": True, "keep": None},
         {"optimise": True, "weights": (1.0, 0.0, 0.5)},
+        {"tones_only": True},
+        {"optimise": True, "tones_only": True, "target_size": 900},
     ],
     ids=lambda arguments: ",".join(f"{key}={value}" for key, value in arguments.items()),
 )
