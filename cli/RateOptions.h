@@ -1,7 +1,6 @@
 #ifndef FILAMORPH_CLI_RATEOPTIONS_H
 #define FILAMORPH_CLI_RATEOPTIONS_H
-// The --optimise option of encode and what it aims at: --target-size, --target-bpp, --target-psnr,
-// --multiplier, or with --tones-only the stored gray values of the selection alone.
+// encode's --optimise and what it aims at: a size, a bit rate, a PSNR, a multiplier, or the tones alone.
 
 #include <optional>
 #include <string>
