@@ -41,10 +41,11 @@ struct ToneEffort {
   int32_t steps;     // of CGLS
   double reduction;  // of the gradient, at which CGLS stops before
   double tolerance;  // of each solve, relative to its right-hand side
+  int32_t rounds;    // of holding levels and bases past their range (ToneSolver::improve)
 };
-constexpr ToneEffort kPathEffort{4, 1e-2, kToneSolveTolerance};
-constexpr ToneEffort kFinalEffort{15, 1e-4, kToneSolveTolerance};
-constexpr ToneEffort kNoEffort{0, 1.0, kToneSolveTolerance};
+constexpr ToneEffort kPathEffort{4, 1e-2, kToneSolveTolerance, 1};
+constexpr ToneEffort kFinalEffort{15, 1e-4, kToneSolveTolerance, 3};
+constexpr ToneEffort kNoEffort{0, 1.0, kToneSolveTolerance, 1};
 constexpr double kLowestMultiplier = 1e-2;
 constexpr double kHighestMultiplier = 1e8;
 constexpr int32_t kRateBisections = 48;
@@ -166,7 +167,7 @@ SolvedModel Optimiser::solve(const ModelChoice& choice, const ToneEffort& effort
   }
   LinearFillIn fill(solved.layout.mask, kReconstructParameters.plateWeight, settings_.threads);
   ToneSolver solver(solved.layout, solved.groups, fill, target_, effort.tolerance);
-  ToneSolveResult result = solver.improve(solved.tones, effort.steps, effort.reduction);
+  ToneSolveResult result = solver.improve(solved.tones, effort.steps, effort.reduction, effort.rounds);
   report_.solves += result.solves;
   solved.fillIn = std::move(result.fillIn);
   solved.squaredError = result.squaredError;
@@ -562,7 +563,8 @@ Status Optimiser::runTonesOnly(ContourCoder& analysed) {
   if (!solved.layout.samples.empty() && grid_.rows >= 4 && grid_.cols >= 4) {
     LinearFillIn fill(solved.layout.mask, kReconstructParameters.plateWeight, settings_.threads);
     ToneSolver solver(solved.layout, solved.groups, fill, target_, kFinalEffort.tolerance);
-    report_.solves += solver.improve(solved.tones, kFinalEffort.steps, kFinalEffort.reduction).solves;
+    report_.solves +=
+        solver.improve(solved.tones, kFinalEffort.steps, kFinalEffort.reduction, kFinalEffort.rounds).solves;
   }
   progress(0.9);
   storeRoundedTones(solved);

@@ -84,6 +84,13 @@ std::vector<TripleFactor> factorGroups(const SampleLayout& layout, const ToneGro
   return factors;
 }
 
+TripleFactor factorWithoutBase(const SampleLayout& layout, const ToneGroups& groups, std::size_t group) {
+  std::array<double, 9> m = gramOf(layout, groups, group);
+  m[2] = m[5] = m[6] = m[7] = 0.0;
+  m[8] = 1.0;
+  return choleskyOf(m);
+}
+
 void multiplyByFactorTransposed(const std::vector<TripleFactor>& factors, const std::vector<double>& x,
                                 std::vector<double>& y) {
   y.resize(x.size());

@@ -5,6 +5,7 @@
 // integers.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,9 @@ inline constexpr int32_t kHighestSharedBase = 127;
 using TripleFactor = std::array<double, 6>;
 
 std::vector<TripleFactor> factorGroups(const SampleLayout& layout, const ToneGroups& groups);
+// The factor of a group whose base level is held: a and b by their Gram
+// matrix, the base by itself.
+TripleFactor factorWithoutBase(const SampleLayout& layout, const ToneGroups& groups, std::size_t group);
 
 // y = L^T x and x = L^-T y, group by group (three values each): the tones in
 // which every group's own samples see an orthonormal basis.

@@ -29,13 +29,25 @@ class ToneSolver {
              const std::vector<double>& target, double tolerance);
 
   // Tones (a, b, c per group) improved from the given ones by at most
-  // `steps` steps, or fewer once the gradient has fallen by `reduction`.
-  ToneSolveResult improve(std::vector<double>& tones, int32_t steps, double reduction);
+  // `steps` steps, or fewer once the gradient has fallen by `reduction`. Up
+  // to `rounds` rounds: each later one holds the samples that the one before
+  // took past 0..255, and the shared triples' bases past their field, and
+  // solves again with half the steps.
+  ToneSolveResult improve(std::vector<double>& tones, int32_t steps, double reduction, int32_t rounds = 1);
 
   // The linear fill-in of the given tones and its squared error.
   ToneSolveResult fillIn(const std::vector<double>& tones);
 
  private:
+  // A sample whose level a solve took past 0..255, and the bound it passed.
+  struct HeldLevel {
+    int32_t sample;
+    double bound;
+  };
+  // CGLS from the tones given, with penalty rows for the held samples and
+  // the held bases fixed; u is the fill-in of the tones found.
+  void leastSquares(std::vector<double>& tones, int32_t steps, double reduction, const std::vector<HeldLevel>& held,
+                    std::vector<double>& u);
   // u = K^-1 w m d of the tones' sample levels (unclamped), from the u given.
   void forward(const std::vector<double>& tones, std::vector<double>& u);
   // The gradient's tones of a padded residual: P^T w m K^-1 r.
@@ -49,6 +61,7 @@ class ToneSolver {
   std::vector<TripleFactor> factors_;
   std::vector<double> rightHandSide_;
   std::vector<double> solution_;
+  std::vector<uint8_t> baseHeld_;  // per group: its base is held at its field's highest
   double tolerance_;
   int32_t solves_ = 0;
 };
@@ -57,6 +70,11 @@ class ToneSolver {
 // side: it leaves the tones a few hundredths of a level from the exact least
 // squares, far below their rounding step.
 inline constexpr double kToneSolveTolerance = 1e-4;
+// The weight of a held sample's penalty against one pixel's error, and how
+// far past 0..255 a level may lie before it is held (the rasterisation's
+// clamp costs less than that).
+inline constexpr double kHeldWeight = 100.0;
+inline constexpr double kLevelSlack = 2.0;
 
 }  // namespace filamorph
 
