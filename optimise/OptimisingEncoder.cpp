@@ -49,6 +49,7 @@ constexpr ToneEffort kNoEffort{0, 1.0, kToneSolveTolerance, 1};
 constexpr double kLowestMultiplier = 1e-2;
 constexpr double kHighestMultiplier = 1e8;
 constexpr int32_t kRateBisections = 48;
+constexpr int32_t kMostBudgetMoves = 256;
 constexpr int32_t kPsnrTrials = 5;
 // A PSNR target met by less than this needs no further trial.
 constexpr double kPsnrSlack = 0.25;
@@ -120,6 +121,7 @@ class Optimiser {
   uint64_t bytesOf(const ModelChoice& choice) const;
   double estimatedError(const ModelChoice& choice) const;
   ModelChoice choiceForBytes(uint64_t bytes, double& multiplier);
+  ModelChoice fillBudget(ModelChoice choice, uint64_t bytes) const;
   double pathError(int32_t contours) const;
   void measureFile(ContourCoder& model);
   SolvedModel finish(const ModelChoice& choice);
@@ -372,7 +374,70 @@ ModelChoice Optimiser::choiceForBytes(uint64_t bytes, double& multiplier) {
       low = middle;
     }
   }
-  return best;
+  return fillBudget(std::move(best), bytes);
+}
+
+// The bytes the bisection's choice leaves under the target, spent greedily:
+// each move gives a kept contour its next finer weight step, or adds the
+// next contour of the path with one triple, whichever saves the most
+// estimated error per bit and still fits. Few contours leave the
+// bisection's choices coarse; this brings the file to within a few bytes.
+ModelChoice Optimiser::fillBudget(ModelChoice choice, uint64_t bytes) const {
+  const auto stepIndex = [](int32_t step) {
+    return static_cast<std::size_t>(std::find(std::begin(kWeightSteps), std::end(kWeightSteps), step) -
+                                    std::begin(kWeightSteps));
+  };
+  const auto positionOf = [&](int32_t index) {
+    return static_cast<std::size_t>(
+        std::find_if(path_.begin(), path_.end(), [&](const PathContour& p) { return p.index == index; }) -
+        path_.begin());
+  };
+  std::vector<uint8_t> tried(path_.size() * std::size(kWeightSteps), 0);
+  for (int32_t move = 0; move < kMostBudgetMoves; ++move) {
+    const uint64_t size = bytesOf(choice);
+    double bestGain = 0.0;
+    ModelChoice bestChoice;
+    std::size_t bestTry = 0;
+    // A finer step for each kept contour.
+    for (std::size_t c = 0; c < choice.contours.size(); ++c) {
+      const std::size_t k = positionOf(choice.contours[c]);
+      const std::size_t from = stepIndex(choice.weightSteps[c]);
+      // kWeightSteps: 0 (one triple) first, then 1, 2, 4, ...: finer is 32 from 0, else the step below.
+      const std::size_t to = from == 0 ? std::size(kWeightSteps) - 1 : from - 1;
+      if (from == kFinestStepIndex || tried[k * std::size(kWeightSteps) + to] != 0) continue;
+      const PathContour& entry = path_[k];
+      const double bits =
+          attributeBits(entry.points, kWeightSteps[to]) - attributeBits(entry.points, kWeightSteps[from]);
+      const double gain = (entry.stepError[from] - entry.stepError[to]) / std::max(bits, 1.0);
+      if (gain > bestGain) {
+        bestGain = gain;
+        bestChoice = choice;
+        bestChoice.weightSteps[c] = kWeightSteps[to];
+        bestTry = k * std::size(kWeightSteps) + to;
+      }
+    }
+    // The next contour of the path.
+    const std::size_t next = choice.contours.size();
+    if (next < path_.size() && tried[next * std::size(kWeightSteps)] == 0) {
+      const PathContour& entry = path_[next];
+      const double bits = entry.chainBits + attributeBits(entry.points, 0);
+      const double gain = (pathError(static_cast<int32_t>(next)) - pathError(static_cast<int32_t>(next + 1)) -
+                           (entry.stepError[0] - entry.stepError[kFinestStepIndex])) /
+                          bits;
+      if (gain > bestGain) {
+        bestGain = gain;
+        bestChoice = choice;
+        const auto at = std::lower_bound(bestChoice.contours.begin(), bestChoice.contours.end(), entry.index);
+        bestChoice.weightSteps.insert(bestChoice.weightSteps.begin() + (at - bestChoice.contours.begin()), 0);
+        bestChoice.contours.insert(at, entry.index);
+        bestTry = next * std::size(kWeightSteps);
+      }
+    }
+    if (bestGain <= 0.0) break;
+    tried[bestTry] = 1;
+    if (bytesOf(bestChoice) <= bytes && bytesOf(bestChoice) >= size) choice = std::move(bestChoice);
+  }
+  return choice;
 }
 
 // The file's integers of the solved tones, into the solved model's points.
