@@ -91,7 +91,7 @@ ToneSolveResult ToneSolver::improve(std::vector<double>& tones, int32_t steps, d
   std::size_t heldBases = 0;
   for (int32_t round = 0; round < rounds; ++round) {
     // A later round starts near its answer: the holds move few tones.
-    leastSquares(tones, round == 0 ? steps : (steps + 1) / 2, reduction, held, u);
+    leastSquares(tones, round == 0 ? steps : (steps + 3) / 4, reduction, held, u);
     if (round + 1 == rounds) break;
     const std::size_t before = held.size() + heldBases;
     std::vector<uint8_t> isHeld(layout_.samples.size(), 0);
