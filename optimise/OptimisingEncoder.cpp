@@ -36,14 +36,16 @@ constexpr double kPathStopShare = 0.25;
 // 256 x 256 and 512 x 512 test photographs than without; 1000 did no better).
 constexpr double kContourSlotBits = 300.0;
 // How far the tones are solved: while the contours are being ranked, where
-// only the fill-in's error along the candidates matters, and for the file.
+// only the fill-in's error along the candidates matters (solves to 1e-3: a
+// quarter less time than 1e-4, within 0.2 dB either way on the test
+// photographs), and for the file.
 struct ToneEffort {
   int32_t steps;     // of CGLS
   double reduction;  // of the gradient, at which CGLS stops before
   double tolerance;  // of each solve, relative to its right-hand side
   int32_t rounds;    // of holding levels and bases past their range (ToneSolver::improve)
 };
-constexpr ToneEffort kPathEffort{4, 1e-2, kToneSolveTolerance, 1};
+constexpr ToneEffort kPathEffort{4, 1e-2, 1e-3, 1};
 constexpr ToneEffort kFinalEffort{15, 1e-4, kToneSolveTolerance, 3};
 constexpr ToneEffort kNoEffort{0, 1.0, kToneSolveTolerance, 1};
 constexpr double kLowestMultiplier = 1e-2;
@@ -576,6 +578,7 @@ SolvedModel Optimiser::finishForPsnr(double psnr, ModelChoice& choice, double& m
 Status Optimiser::run(ContourCoder& analysed) {
   const RateTarget& target = settings_.target;
   double multiplier = target.kind == RateTargetKind::Multiplier ? target.value : kLowestMultiplier;
+  progress(0.0);
   rankPath(target.kind == RateTargetKind::Multiplier ? multiplier : 0.0);
 
   ModelChoice choice;
