@@ -88,6 +88,9 @@ struct EvaluationSettings {
   std::vector<ContourChoice> rateChoices;
 };
 
+// The rate of a file of bytes coding image.
+double bitsPerPixel(uint64_t bytes, const Plane<uint8_t>& image);
+
 // The keep values of the report's rate curve: 8, 16, 32, 64, 128, 255 and
 // all, with the weights of base.
 std::vector<ContourChoice> standardRateChoices(const ContourChoice& base);
