@@ -7,7 +7,9 @@
 namespace filamorph::evaluation {
 namespace {
 
-int sign(double value) { return (value > 0.0) - (value < 0.0); }
+int sign(double value) {
+  return (value > 0.0) - (value < 0.0);
+}
 
 // The slope at an end knot: the three-point estimate, kept monotone (SciPy's
 // PchipInterpolator does the same). h0 and delta0 belong to the end interval.
@@ -93,9 +95,8 @@ std::optional<MeanDifference> meanDifference(const Knots& reference, const Knots
 }  // namespace
 
 std::vector<RatePoint> rateCurveFrontier(std::vector<RatePoint> points) {
-  std::erase_if(points, [](const RatePoint& p) {
-    return !(std::isfinite(p.rate) && p.rate > 0.0 && std::isfinite(p.psnr));
-  });
+  std::erase_if(points,
+                [](const RatePoint& p) { return !(std::isfinite(p.rate) && p.rate > 0.0 && std::isfinite(p.psnr)); });
   // By rising rate, and of equal rates the best PSNR first; then a point
   // stays only when it beats the PSNR of every cheaper one.
   std::sort(points.begin(), points.end(), [](const RatePoint& a, const RatePoint& b) {
@@ -121,9 +122,7 @@ double integrateMonotoneCubic(const std::vector<double>& x, const std::vector<do
     const double d = slopes[k];
     const double c2 = (3.0 * secant - 2.0 * d - slopes[k + 1]) / h;
     const double c3 = (d + slopes[k + 1] - 2.0 * secant) / (h * h);
-    const auto primitive = [&](double s) {
-      return s * (y[k] + s * (d / 2.0 + s * (c2 / 3.0 + s * c3 / 4.0)));
-    };
+    const auto primitive = [&](double s) { return s * (y[k] + s * (d / 2.0 + s * (c2 / 3.0 + s * c3 / 4.0))); };
     area += primitive(to - x[k]) - primitive(from - x[k]);
   }
   return area;
@@ -148,8 +147,7 @@ std::optional<DeltaPsnr> bjontegaardDeltaPsnr(const std::vector<RatePoint>& refe
   if (!difference) return std::nullopt;
   // The range in the curves' own unit, taken from the points rather than
   // through exp(log(rate)), so that it prints as given.
-  return DeltaPsnr{difference->mean, std::max(a.front().rate, b.front().rate),
-                   std::min(a.back().rate, b.back().rate)};
+  return DeltaPsnr{difference->mean, std::max(a.front().rate, b.front().rate), std::min(a.back().rate, b.back().rate)};
 }
 
 }  // namespace filamorph::evaluation

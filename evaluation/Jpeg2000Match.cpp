@@ -184,8 +184,7 @@ Plane<uint8_t> decodeGrayJpeg2000(const std::vector<uint8_t>& file) {
   opj_image_t* header = nullptr;
   const bool read = opj_read_header(stream.get(), codec.get(), &header);
   Image image(header);
-  if (!read || !opj_decode(codec.get(), stream.get(), image.get()) ||
-      !opj_end_decompress(codec.get(), stream.get())) {
+  if (!read || !opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
     fail("cannot decode the codestream", errors);
   }
   if (image->numcomps != 1 || image->comps[0].dx != 1 || image->comps[0].dy != 1) {

@@ -24,8 +24,7 @@ JpegPoint measureJpeg(const Plane<uint8_t>& reference, int quality, bool withSsi
 std::vector<JpegPoint> jpegCurve(const Plane<uint8_t>& reference, const std::array<uint64_t, kJpegQualities>& sizes,
                                  uint64_t largestOther) {
   constexpr int kAlwaysShown = 10;
-  const double limit =
-      std::max(1.5 * static_cast<double>(largestOther), static_cast<double>(sizes[kAlwaysShown - 1]));
+  const double limit = std::max(1.5 * static_cast<double>(largestOther), static_cast<double>(sizes[kAlwaysShown - 1]));
   std::vector<JpegPoint> curve;
   for (int quality = 1; quality <= kJpegQualities; ++quality) {
     if (static_cast<double>(sizes[quality - 1]) > limit) break;

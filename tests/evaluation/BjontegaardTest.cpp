@@ -34,6 +34,8 @@ struct Case {
 };
 
 const std::vector<Case>& cases() {
+  // One case to a few lines, as a table.
+  // clang-format off
   static const std::vector<Case> table{
       // Every rate times 0.8 at the same PSNR: log(rate) over the PSNR is the
       // reference's plus log 0.8 at every knot, with the same slopes, so
@@ -76,6 +78,7 @@ const std::vector<Case>& cases() {
        100,
        640},
   };
+  // clang-format on
   return table;
 }
 
