@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codecfile/CodedContourPlan.h"
 #include "codecfile/CodedFileFormat.h"
 #include "contours/ContourCoder.h"
 #include "image/Compass.h"
@@ -33,6 +34,10 @@ int32_t chainablePointCount(const Contour& contour, int32_t rows, int32_t cols, 
 }
 
 }  // namespace
+
+int32_t codedPointCount(const Contour& contour, int32_t rows, int32_t cols) {
+  return chainablePointCount(contour, rows, cols, codedfile::maxChainPoints(rows, cols));
+}
 
 std::vector<ContourCoder::CodedContour> ContourCoder::planCodedContours(CodedFileSummary* summary) const {
   const int64_t maxPoints = codedfile::maxChainPoints(rows, cols);

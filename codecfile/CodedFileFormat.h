@@ -32,8 +32,9 @@
 //
 // A turn symbol is the change of direction from one step to the next
 // (turnSymbol): 3 goes straight on, 7 would step straight back and so marks
-// the end of a chain. The writer always writes steps of 1 (one record per
-// point) and the size fields in the fewest bits that hold both sides.
+// the end of a chain. The writer writes each contour's own steps (1, one
+// record per point, unless an encoder chose others) and the size fields in
+// the fewest bits that hold both sides.
 
 #include <array>
 #include <cmath>
@@ -109,6 +110,10 @@ inline int32_t quantizedWeight(float weight) {
 }
 inline int32_t quantizedBaseLevel(float level) {
   return truncatedInto(level, -128, 383);
+}
+// The base level of a triple shared by all points, in one bit less.
+inline int32_t quantizedSharedBaseLevel(float level) {
+  return truncatedInto(level, -128, 127);
 }
 
 }  // namespace filamorph::codedfile

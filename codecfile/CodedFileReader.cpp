@@ -98,6 +98,9 @@ class SegmentReader {
       if (!read(8, weightStep)) return endsInside("attribute");
       const int baseBits = weightStep == 0 ? codedfile::kSharedBaseBits : codedfile::kBaseBits;
       if (!readWeights(contour.points, runLength(contour, weightStep), baseBits)) return endsInside("attribute");
+      // Kept so that the model read writes back as the same file.
+      contour.extentStep = static_cast<int32_t>(extentStep);
+      contour.weightStep = static_cast<int32_t>(weightStep);
     }
     return Status::success();
   }

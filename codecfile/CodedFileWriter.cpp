@@ -50,26 +50,38 @@ void writeContourSegment(BitFile& file, const std::vector<Contour>& contours,
   }
 }
 
-// Per contour: the extents of every point, then its weights and base level.
+// The first point of each run of `step` points (0: one run of them all).
+template <class WriteRun>
+void writeRuns(BitFile& file, const std::vector<ContourPoint>& points, size_t count, int32_t step, WriteRun&& write) {
+  const int32_t stored = step < 0 ? 1 : (step > 255 ? 255 : step);
+  file.writeBits(static_cast<uint32_t>(stored), 8);
+  const size_t run = stored == 0 ? count : static_cast<size_t>(stored);
+  for (size_t j = 0; j < count; j += run) write(points[j], stored == 0);
+}
+
+// Per contour: its extent step and extent pairs, then its weight step and
+// weight triples.
 void writeAttributeSegment(BitFile& file, const std::vector<Contour>& contours,
                            const std::vector<ContourCoder::CodedContour>& plan) {
   file.writeBits(codedfile::kMarkerPrefix, 8);
   file.writeBits(codedfile::kAttributeMarker, 8);
   for (const ContourCoder::CodedContour& coded : plan) {
-    const std::vector<ContourPoint>& points = contours[static_cast<size_t>(coded.index)].points;
+    const Contour& contour = contours[static_cast<size_t>(coded.index)];
     const auto count = static_cast<size_t>(coded.pointCount);
-    file.writeBits(1, 8);  // one extent pair per point
-    for (size_t j = 0; j < count; ++j) {
-      file.writeBits(static_cast<uint32_t>(codedfile::clampExtent(points[j].leftExtent)), codedfile::kExtentBits);
-      file.writeBits(static_cast<uint32_t>(codedfile::clampExtent(points[j].rightExtent)), codedfile::kExtentBits);
-    }
-    file.writeBits(1, 8);  // one weight triple per point
-    for (size_t j = 0; j < count; ++j) {
+    writeRuns(file, contour.points, count, contour.extentStep, [&](const ContourPoint& point, bool) {
+      file.writeBits(static_cast<uint32_t>(codedfile::clampExtent(point.leftExtent)), codedfile::kExtentBits);
+      file.writeBits(static_cast<uint32_t>(codedfile::clampExtent(point.rightExtent)), codedfile::kExtentBits);
+    });
+    writeRuns(file, contour.points, count, contour.weightStep, [&](const ContourPoint& point, bool shared) {
       const auto level = [](int32_t value) { return static_cast<uint32_t>(value + codedfile::kLevelOffset); };
-      file.writeBits(level(codedfile::quantizedWeight(points[j].weightLeft)), codedfile::kWeightBits);
-      file.writeBits(level(codedfile::quantizedWeight(points[j].weightMiddle)), codedfile::kWeightBits);
-      file.writeBits(level(codedfile::quantizedBaseLevel(points[j].baseLevel)), codedfile::kBaseBits);
-    }
+      file.writeBits(level(codedfile::quantizedWeight(point.weightLeft)), codedfile::kWeightBits);
+      file.writeBits(level(codedfile::quantizedWeight(point.weightMiddle)), codedfile::kWeightBits);
+      if (shared) {
+        file.writeBits(level(codedfile::quantizedSharedBaseLevel(point.baseLevel)), codedfile::kSharedBaseBits);
+      } else {
+        file.writeBits(level(codedfile::quantizedBaseLevel(point.baseLevel)), codedfile::kBaseBits);
+      }
+    });
   }
 }
 

@@ -108,6 +108,21 @@ Status CodecPipeline::select(const ContourChoice& choice) {
   });
 }
 
+Status CodecPipeline::optimise(const OptimiseSettings& settings, OptimiseReport& report) {
+  if (reached_ != AnalysisStage::ModelBuilt) return stepFailed("Obtain Filamorph");
+  const uint64_t pixels = static_cast<uint64_t>(analysis_->height) * static_cast<uint64_t>(analysis_->width);
+  if (Status memory = requireSolveMemory("optimising the model", Solver::Converged, pixels * kOptimiserBytesPerPixel);
+      !memory) {
+    return memory;
+  }
+  const Stopwatch model;
+  OptimiseSettings withThreads = settings;
+  if (withThreads.threads == 0) withThreads.threads = reconstruction_->sweepThreads;
+  Status optimised = optimiseModel(*analysis_, importedGray_, withThreads, report);
+  times_.model += model.milliseconds();
+  return optimised;
+}
+
 Status CodecPipeline::writeCodedFile(const std::string& path, ContourCoder::CodedFileSummary* summary) {
   return runStatusStep("writing " + path, [&] {
     const Stopwatch writing;

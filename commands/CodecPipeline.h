@@ -134,6 +134,10 @@ class CodecPipeline {
   // Bytes per pixel of the model: the two byte planes and the 24-bit view
   // they are drawn into. The solvers' own are in reconstruct/SolverMemory.h.
   static constexpr uint64_t kModelBytesPerPixel = 2 + 3;
+  // The optimising encoder's vectors beside its solver's, which take what a
+  // converged decode takes: the target, its fill-in, and the tone solver's
+  // right-hand side, solution, residual and product, 8 bytes each.
+  static constexpr uint64_t kOptimiserBytesPerPixel = 6 * 8;
   // The checks of commands/MemoryCheck.h for the image the pipeline holds;
   // `besides` is the model planes still to be laid.
   Status requireMemory(const std::string& activity, const std::string& what, uint64_t bytes) const;

@@ -7,7 +7,7 @@
 
 #include "codecfile/CodedFileFormat.h"
 #include "edges/EdgeDetector.h"
-#include "reconstruct/Reconstructor.h"
+#include "reconstruct/ReconstructParameters.h"
 
 namespace filamorph {
 
@@ -32,20 +32,8 @@ inline void setDetectContoursParameters(EdgeDetector& detector) {
 // Obtain Filamorph: the smoothing weight of the profile fit.
 inline constexpr float kProfileLambda = 0.1f;
 
-// Reconstruct: the solver's five values, in the order setSolverParameters takes them.
-struct SolverParameters {
-  float smoothWeight;
-  float plateWeight;
-  float relaxation;
-  float tolerance;
-  uint8_t dither;
-};
-inline constexpr SolverParameters kReconstructParameters{64.0f, 0.5f, 1.1f, 0.0005f, 1};
-
-inline void setReconstructParameters(Reconstructor& reconstructor) {
-  const SolverParameters& p = kReconstructParameters;
-  reconstructor.setSolverParameters(p.smoothWeight, p.plateWeight, p.relaxation, p.tolerance, p.dither);
-}
+// Reconstruct: kReconstructParameters (reconstruct/ReconstructParameters.h), which
+// the optimising encoder's decodes use as well.
 
 // The weights of length, mean curvature and mean contrast that the contour
 // selection starts from.

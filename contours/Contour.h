@@ -41,6 +41,11 @@ struct Contour {
   int32_t top = 0;
   float meanCol = 0.0f;
   float meanRow = 0.0f;
+  // How many consecutive points share one extent pair and one weight triple
+  // in a compressed file (0: all of them); the values are the run's first
+  // point's.
+  int32_t extentStep = 1;
+  int32_t weightStep = 1;
   std::vector<ContourPoint> points;
 };
 

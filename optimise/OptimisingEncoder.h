@@ -15,6 +15,9 @@ namespace filamorph {
 
 struct OptimiseSettings {
   RateTarget target;
+  // Only the stored tones of the current selection, whose contours, extents
+  // and steps stay: a file of the same size that reconstructs better.
+  bool tonesOnly = false;
   // 1 or more, or 0 for one per processor (at most two); the file is the same
   // bytes with any.
   int32_t threads = 0;
@@ -45,8 +48,8 @@ struct OptimiseReport {
 // `analysed`: the chosen contours selected, the rest not, every point's
 // extents and quantised weights set, and each contour's steps. Writing the
 // analysis object then gives the file the report describes.
-Status optimiseModel(ContourCoder& analysed, const Plane<uint8_t>& original,
-                                   const OptimiseSettings& settings, OptimiseReport& report);
+Status optimiseModel(ContourCoder& analysed, const Plane<uint8_t>& original, const OptimiseSettings& settings,
+                     OptimiseReport& report);
 
 }  // namespace filamorph
 

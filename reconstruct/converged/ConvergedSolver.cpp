@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "reconstruct/converged/ConjugateGradients.h"
 #include "reconstruct/converged/FillInStart.h"
 #include "reconstruct/converged/HeldSetWindows.h"
 #include "reconstruct/grid/VectorRuns.h"
@@ -17,7 +18,6 @@ namespace filamorph {
 
 namespace {
 
-constexpr int32_t kMostStepsPerPass = 1000;
 constexpr int32_t kMostPasses = 50;
 
 // The set of pixels held at a bound is found in two phases of passes, each
@@ -37,83 +37,6 @@ constexpr Phase kSearch{1e-6, {0.3, false}};
 // solve's own error, yet cost a whole pass to confirm, and free pixels that
 // overshoot by less are clamped.
 constexpr Phase kSettle{kConvergedTolerance, {5e-3, true}};
-
-double dot(const PaddedGrid& grid, const std::vector<double>& a, const std::vector<double>& b,
-           const SolverThreads& threads) {
-  return threads.sumCells(grid, [&](std::size_t first, std::size_t end) {
-    return dotRun(a.data() + first, b.data() + first, end - first);
-  });
-}
-
-// The vectors of conjugate gradients, made once for all passes. The residual
-// is kept in double precision, the direction and its product in single: a
-// rounding of theirs moves the residual by a share of its own size, far below
-// the tolerance of the pass, and every pass starts from the true residual.
-// The product lives in the preconditioner's scratch vector, which the cycle
-// needs only while it runs and the product only until the step.
-struct GradientVectors {
-  explicit GradientVectors(std::size_t n) : r(n), direction(n) {}
-  std::vector<double> r;
-  std::vector<float> direction;
-};
-
-struct GradientPass {
-  int32_t steps = 0;
-  double residualNorm = 0.0;
-  bool reachedTarget = false;
-};
-
-// Conjugate gradients on the free pixels from the current x down to a
-// residual norm of targetNorm.
-GradientPass conjugateGradients(const FineOperator& op, MultigridPreconditioner& preconditioner, double targetNorm,
-                                std::vector<double>& x, GradientVectors& vectors, const SolverThreads& threads) {
-  const PaddedGrid& grid = op.grid();
-  std::vector<double>& r = vectors.r;
-  std::vector<float>& direction = vectors.direction;
-  op.residual(x.data(), r.data(), threads);
-  double rr = dot(grid, r, r, threads);
-  int32_t steps = 0;
-  if (rr > targetNorm * targetNorm) {
-    // The step writes the residual straight into the preconditioner's input,
-    // and the direction is made from its single-precision output: no pass
-    // over memory for either.
-    float* input = preconditioner.input();
-    threads.forCells(
-        grid, [&](std::size_t first, std::size_t end) { narrowRun(r.data() + first, end - first, input + first); });
-    const float* correction = preconditioner.apply();
-    const auto correctionDotResidual = [&] {
-      return threads.sumCells(grid, [&](std::size_t first, std::size_t end) {
-        return widenedDotRun(correction + first, r.data() + first, end - first);
-      });
-    };
-    double rz = correctionDotResidual();
-    // The first direction is the correction itself (the direction starts at 0).
-    threads.forCells(grid, [&](std::size_t first, std::size_t end) {
-      directionRun(0.0, correction + first, direction.data() + first, end - first);
-    });
-    while (steps < kMostStepsPerPass) {
-      // The cycle swaps its vectors: the scratch one is asked anew each step.
-      float* product = preconditioner.scratch();
-      const double curvature = op.multiply(direction.data(), product, threads);
-      if (!(curvature > 0.0)) break;
-      const double alpha = rz / curvature;
-      rr = threads.sumCells(grid, [&](std::size_t first, std::size_t end) {
-        return stepRun(alpha, direction.data() + first, product + first, x.data() + first, r.data() + first,
-                       input + first, end - first);
-      });
-      ++steps;
-      if (rr <= targetNorm * targetNorm) break;
-      correction = preconditioner.apply();
-      const double rzNext = correctionDotResidual();
-      const double beta = rzNext / rz;
-      rz = rzNext;
-      threads.forCells(grid, [&](std::size_t first, std::size_t end) {
-        directionRun(beta, correction + first, direction.data() + first, end - first);
-      });
-    }
-  }
-  return {steps, std::sqrt(rr), rr <= targetNorm * targetNorm};
-}
 
 // The passes over the held set from the start x, until the set stands
 // still; returns the last pass. The solver's own vectors live only here.

@@ -1,0 +1,576 @@
+// The optimising encoder's driver: the contours in order of their gain per
+// bit, the weight steps and the number of contours for a Lagrange multiplier,
+// the rate control over that multiplier, and the tones of the chosen model.
+
+#include "optimise/OptimisingEncoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/StatusError.h"
+#include "codecfile/CodedBytes.h"
+#include "codecfile/CodedContourPlan.h"
+#include "codecfile/CodedFileFormat.h"
+#include "optimise/CodedModel.h"
+#include "optimise/StepError.h"
+#include "optimise/ToneFit.h"
+#include "optimise/ToneSolve.h"
+#include "reconstruct/ReconstructParameters.h"
+#include "reconstruct/converged/LinearFillIn.h"
+
+namespace filamorph {
+namespace {
+
+constexpr double kEmptyLevel = 128.0;  // what the decoder fills a model without samples with
+constexpr int32_t kFirstBatch = 16;
+// Tone steps while the contours are being ranked, and for the file.
+constexpr int32_t kPathToneSteps = 4;
+constexpr int32_t kFinalToneSteps = 16;
+constexpr double kFinalGradientReduction = 1e-4;
+constexpr double kPathGradientReduction = 1e-2;
+constexpr double kLowestMultiplier = 1e-2;
+constexpr double kHighestMultiplier = 1e8;
+constexpr int32_t kRateBisections = 48;
+constexpr int32_t kPsnrTrials = 5;
+// A PSNR target met by less than this needs no further trial.
+constexpr double kPsnrSlack = 0.25;
+
+double psnrOf(double squaredError, int64_t pixels) {
+  const double mse = squaredError / static_cast<double>(pixels);
+  return mse > 0.0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : std::numeric_limits<double>::infinity();
+}
+
+// A contour on the ranking's path, with its costs by weight step.
+struct PathContour {
+  int32_t index = 0;    // in the analysed table
+  double missed = 0.0;  // the error along its footprint when it was ranked
+  int32_t points = 0;
+  double chainBits = 0.0;
+  std::array<double, std::size(kWeightSteps)> stepError{};
+};
+
+// The squared error after the first `contours` contours of the path.
+struct PathPoint {
+  int32_t contours = 0;
+  double squaredError = 0.0;
+};
+
+double attributeBits(int32_t points, int32_t step) {
+  const int32_t triples = step <= 0 ? 1 : (points + step - 1) / step;
+  const int32_t tripleBits =
+      codedfile::kWeightBits * 2 + (step <= 0 ? codedfile::kSharedBaseBits : codedfile::kBaseBits);
+  return 8.0 + 2.0 * codedfile::kExtentBits + 8.0 + static_cast<double>(triples) * tripleBits;
+}
+
+// One model and the tones solved for it.
+struct SolvedModel {
+  std::unique_ptr<ContourCoder> model;
+  SampleLayout layout;
+  ToneGroups groups;
+  std::vector<double> tones;
+  std::vector<double> fillIn;  // the linear fill-in, a padded grid
+  double squaredError = 0.0;
+};
+
+class Optimiser {
+ public:
+  Optimiser(const ContourCoder& analysed, const Plane<uint8_t>& original, const OptimiseSettings& settings,
+            OptimiseReport& report)
+      : analysed_(analysed),
+        original_(original),
+        settings_(settings),
+        report_(report),
+        grid_{original.rows(), original.cols()},
+        pixels_(static_cast<int64_t>(original.rows()) * original.cols()),
+        sizeBits_(2.0 * codedfile::bitWidth(static_cast<uint32_t>(std::max(analysed.width, analysed.height)))) {
+    target_.assign(grid_.cellCount(), 0.0);
+    for (int32_t row = 0; row < grid_.rows; ++row)
+      for (int32_t col = 0; col < grid_.cols; ++col)
+        target_[static_cast<std::size_t>(grid_.at(row, col))] = original[row][col];
+  }
+
+  Status run(ContourCoder& analysed);
+  Status runTonesOnly(ContourCoder& analysed);
+
+ private:
+  void progress(double done) const {
+    if (settings_.progress) settings_.progress(done);
+  }
+  SolvedModel solve(const ModelChoice& choice, int32_t steps, double reduction);
+  void rankPath(double stopMultiplier);
+  ModelChoice choiceAt(double multiplier) const;
+  uint64_t bytesOf(const ModelChoice& choice) const;
+  double estimatedError(const ModelChoice& choice) const;
+  ModelChoice choiceForBytes(uint64_t bytes, double& multiplier);
+  double pathError(int32_t contours) const;
+  void measureFile(ContourCoder& model);
+  SolvedModel finish(const ModelChoice& choice);
+  SolvedModel finishForPsnr(double psnr, ModelChoice& choice, double& multiplier);
+
+  const ContourCoder& analysed_;
+  const Plane<uint8_t>& original_;
+  const OptimiseSettings& settings_;
+  OptimiseReport& report_;
+  PaddedGrid grid_;
+  int64_t pixels_;
+  double sizeBits_;
+  std::vector<double> target_;
+  std::vector<PathContour> path_;
+  std::vector<PathPoint> pathPoints_;
+};
+
+SolvedModel Optimiser::solve(const ModelChoice& choice, int32_t steps, double reduction) {
+  SolvedModel solved;
+  solved.model = decodedModel(analysed_, choice);
+  solved.layout = layOutSamples(*solved.model, grid_);
+  solved.groups = groupTones(solved.layout, *solved.model);
+  std::vector<double> originalLevels;
+  originalLevels.reserve(solved.layout.samples.size());
+  for (const ModelSample& sample : solved.layout.samples)
+    originalLevels.push_back(target_[static_cast<std::size_t>(sample.cell)]);
+  solved.tones =
+      fitTonesLocally(solved.layout, solved.groups, factorGroups(solved.layout, solved.groups), originalLevels);
+  if (solved.layout.samples.empty() || grid_.rows < 4 || grid_.cols < 4) {
+    solved.fillIn.assign(grid_.cellCount(), 0.0);
+    for (int32_t row = 0; row < grid_.rows; ++row)
+      for (int32_t col = 0; col < grid_.cols; ++col)
+        solved.fillIn[static_cast<std::size_t>(grid_.at(row, col))] = kEmptyLevel;
+    for (std::size_t s = 0; s < solved.layout.samples.size(); ++s) {
+      const ModelSample& sample = solved.layout.samples[s];
+      solved.fillIn[static_cast<std::size_t>(sample.cell)] =
+          sampleLevel(sample, &solved.tones[3 * static_cast<std::size_t>(solved.groups.groupOfSample[s])]);
+    }
+    for (std::size_t i = 0; i < target_.size(); ++i) {
+      const double miss = solved.fillIn[i] - target_[i];
+      solved.squaredError += miss * miss;
+    }
+    // The margins hold 0 in both.
+    return solved;
+  }
+  LinearFillIn fill(solved.layout.mask, kReconstructParameters.plateWeight, settings_.threads);
+  ToneSolver solver(solved.layout, solved.groups, fill, target_);
+  ToneSolveResult result = solver.improve(solved.tones, steps, reduction);
+  report_.solves += result.solves;
+  solved.fillIn = std::move(result.fillIn);
+  solved.squaredError = result.squaredError;
+  return solved;
+}
+
+// Adds contours in batches, each batch the candidates whose footprint the
+// current fill-in misses most per bit they would cost, and solves the tones
+// after each batch. Stops at the file's contour limit, when the candidates
+// run out, or when a batch saves less than stopMultiplier per bit.
+void Optimiser::rankPath(double stopMultiplier) {
+  std::vector<int32_t> candidates;
+  for (std::size_t i = 0; i < analysed_.contours.size(); ++i) {
+    if (codedPointCount(analysed_.contours[i], analysed_.rows, analysed_.cols) >= 2)
+      candidates.push_back(static_cast<int32_t>(i));
+  }
+  const auto limit =
+      static_cast<std::size_t>(std::min<int64_t>(codedfile::kMaxContours, static_cast<int64_t>(candidates.size())));
+  ModelChoice choice;
+  SolvedModel current = solve(choice, 0, 1.0);
+  pathPoints_.push_back({0, current.squaredError});
+  std::vector<uint8_t> taken(analysed_.contours.size(), 0);
+  double bitsSoFar = 0.0;
+  while (path_.size() < limit) {
+    struct Score {
+      double gainPerBit;
+      int32_t index;
+      double missed;
+    };
+    std::vector<Score> scores;
+    for (const int32_t index : candidates) {
+      if (taken[static_cast<std::size_t>(index)] != 0) continue;
+      const Contour& contour = analysed_.contours[static_cast<std::size_t>(index)];
+      const int32_t points = codedPointCount(contour, analysed_.rows, analysed_.cols);
+      double missed = 0.0;
+      for (int32_t j = 0; j < points; ++j) {
+        const ContourPoint& point = contour.points[static_cast<std::size_t>(j)];
+        for (int32_t offset = -kOptimisedExtent; offset <= kOptimisedExtent; ++offset) {
+          const auto& step = analysed_.neighbourOffsets[(offset < 0 ? point.normal : point.normal + 4) & 7];
+          const int32_t row = point.row + std::abs(offset) * step[0];
+          const int32_t col = point.col + std::abs(offset) * step[1];
+          if (row < 0 || row >= grid_.rows || col < 0 || col >= grid_.cols) continue;
+          if (current.layout.mask.exists() && current.layout.mask[row][col] != 0) continue;
+          const auto cell = static_cast<std::size_t>(grid_.at(row, col));
+          const double miss = current.fillIn[cell] - target_[cell];
+          missed += miss * miss;
+        }
+      }
+      const double bits = sizeBits_ + 3.0 + 2.0 * points + attributeBits(points, 4);
+      scores.push_back({missed / bits, index, missed});
+    }
+    const std::size_t batch =
+        std::min({limit - path_.size(), std::max<std::size_t>(kFirstBatch, path_.size()), scores.size()});
+    if (batch == 0) break;
+    std::partial_sort(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(batch), scores.end(),
+                      [](const Score& a, const Score& b) {
+                        return a.gainPerBit != b.gainPerBit ? a.gainPerBit > b.gainPerBit : a.index < b.index;
+                      });
+    double batchBits = 0.0;
+    for (std::size_t i = 0; i < batch; ++i) {
+      const int32_t index = scores[i].index;
+      taken[static_cast<std::size_t>(index)] = 1;
+      PathContour entry;
+      entry.index = index;
+      entry.missed = scores[i].missed;
+      entry.points =
+          codedPointCount(analysed_.contours[static_cast<std::size_t>(index)], analysed_.rows, analysed_.cols);
+      entry.chainBits = sizeBits_ + 3.0 + 2.0 * entry.points;
+      batchBits += entry.chainBits + attributeBits(entry.points, 1);
+      path_.push_back(entry);
+      choice.contours.push_back(index);
+    }
+    std::sort(choice.contours.begin(), choice.contours.end());
+    choice.weightSteps.assign(choice.contours.size(), 1);
+    const double before = current.squaredError;
+    current = solve(choice, kPathToneSteps, kPathGradientReduction);
+    pathPoints_.push_back({static_cast<int32_t>(path_.size()), current.squaredError});
+    bitsSoFar += batchBits;
+    progress(0.7 * static_cast<double>(path_.size()) / static_cast<double>(limit));
+    if ((before - current.squaredError) / batchBits < stopMultiplier) break;
+  }
+
+  // Each path contour's cost of sharing its triples, from its samples' levels
+  // in the last solve.
+  std::vector<std::vector<ModelSample>> samplesOf(choice.contours.size());
+  std::vector<std::vector<double>> levelsOf(choice.contours.size());
+  for (std::size_t s = 0; s < current.layout.samples.size(); ++s) {
+    const ModelSample& sample = current.layout.samples[s];
+    const auto c = static_cast<std::size_t>(sample.contour);
+    samplesOf[c].push_back(sample);
+    levelsOf[c].push_back(
+        linearLevel(sample, &current.tones[3 * static_cast<std::size_t>(current.groups.groupOfSample[s])]));
+  }
+  for (PathContour& entry : path_) {
+    const auto at = static_cast<std::size_t>(
+        std::lower_bound(choice.contours.begin(), choice.contours.end(), entry.index) - choice.contours.begin());
+    for (std::size_t k = 0; k < std::size(kWeightSteps); ++k)
+      entry.stepError[k] = stepFitError(samplesOf[at], levelsOf[at], kWeightSteps[k]);
+  }
+}
+
+// Within a batch the error falls by each contour's share of the batch's
+// footprint error, in path order: the measured drop spread as the ranking
+// expected it, so that every prefix has its own estimate.
+double Optimiser::pathError(int32_t contours) const {
+  const int32_t count = contours;
+  for (std::size_t i = 1; i < pathPoints_.size(); ++i) {
+    const PathPoint& a = pathPoints_[i - 1];
+    const PathPoint& b = pathPoints_[i];
+    if (count > b.contours) continue;
+    double whole = 0.0;
+    double done = 0.0;
+    for (int32_t k = a.contours; k < b.contours; ++k) {
+      whole += path_[static_cast<std::size_t>(k)].missed;
+      if (k < count) done += path_[static_cast<std::size_t>(k)].missed;
+    }
+    const double share =
+        whole > 0.0 ? done / whole : static_cast<double>(count - a.contours) / (b.contours - a.contours);
+    return a.squaredError + share * (b.squaredError - a.squaredError);
+  }
+  return pathPoints_.back().squaredError;
+}
+
+// The error the path predicts for a choice: the path's at its number of
+// contours, plus what sharing triples costs each contour.
+double Optimiser::estimatedError(const ModelChoice& choice) const {
+  double error = pathError(static_cast<int32_t>(choice.contours.size()));
+  for (std::size_t c = 0; c < choice.contours.size(); ++c) {
+    const auto entry =
+        std::find_if(path_.begin(), path_.end(), [&](const PathContour& p) { return p.index == choice.contours[c]; });
+    const auto step = std::find(std::begin(kWeightSteps), std::end(kWeightSteps), choice.weightSteps[c]);
+    error += entry->stepError[static_cast<std::size_t>(step - std::begin(kWeightSteps))] -
+             entry->stepError[kFinestStepIndex];
+  }
+  return error;
+}
+
+// The prefix of the path and the weight step of each of its contours that
+// minimise the estimated error plus multiplier times the bits.
+ModelChoice Optimiser::choiceAt(double multiplier) const {
+  const double lambda = multiplier;
+  std::vector<int32_t> steps(path_.size(), 1);
+  double best = pathError(0);
+  std::size_t bestCount = 0;
+  double sum = 0.0;
+  for (std::size_t k = 0; k < path_.size(); ++k) {
+    const PathContour& entry = path_[k];
+    double cheapest = std::numeric_limits<double>::infinity();
+    for (std::size_t s = 0; s < std::size(kWeightSteps); ++s) {
+      const double cost = entry.stepError[s] + lambda * attributeBits(entry.points, kWeightSteps[s]);
+      if (cost < cheapest) {
+        cheapest = cost;
+        steps[k] = kWeightSteps[s];
+      }
+    }
+    sum += cheapest + lambda * entry.chainBits;
+    const double total = pathError(static_cast<int32_t>(k + 1)) + sum;
+    if (total < best) {
+      best = total;
+      bestCount = k + 1;
+    }
+  }
+  std::vector<std::pair<int32_t, int32_t>> chosen;
+  for (std::size_t k = 0; k < bestCount; ++k) chosen.emplace_back(path_[k].index, steps[k]);
+  std::sort(chosen.begin(), chosen.end());
+  ModelChoice choice;
+  for (const auto& [index, step] : chosen) {
+    choice.contours.push_back(index);
+    choice.weightSteps.push_back(step);
+  }
+  return choice;
+}
+
+uint64_t Optimiser::bytesOf(const ModelChoice& choice) const {
+  std::unique_ptr<ContourCoder> model = decodedModel(analysed_, choice);
+  std::vector<uint8_t> bytes;
+  throwIfFailed(writeCodedBytes(*model, bytes));
+  return bytes.size();
+}
+
+// The largest file not above `bytes` that a multiplier gives, by bisection
+// on the multiplier's logarithm; the smallest file when none fits.
+ModelChoice Optimiser::choiceForBytes(uint64_t bytes, double& multiplier) {
+  double low = std::log(kLowestMultiplier);  // large files
+  double high = std::log(kHighestMultiplier);
+  ModelChoice best = choiceAt(std::exp(high));
+  multiplier = std::exp(high);
+  if (bytesOf(best) > bytes) {
+    report_.targetReached = false;
+    return best;
+  }
+  for (int32_t i = 0; i < kRateBisections; ++i) {
+    const double middle = 0.5 * (low + high);
+    ModelChoice choice = choiceAt(std::exp(middle));
+    if (bytesOf(choice) <= bytes) {
+      high = middle;
+      best = std::move(choice);
+      multiplier = std::exp(middle);
+    } else {
+      low = middle;
+    }
+  }
+  return best;
+}
+
+// The file's integers of the solved tones, into the solved model's points.
+void storeRoundedTones(SolvedModel& solved) {
+  const std::vector<int32_t> rounded = roundTones(solved.layout, solved.groups, solved.tones);
+  ContourCoder& model = *solved.model;
+  for (std::size_t c = 0; c < model.contours.size(); ++c) {
+    Contour& contour = model.contours[c];
+    for (std::size_t j = 0; j < contour.points.size(); ++j) {
+      const auto group =
+          static_cast<std::size_t>(solved.groups.groupOf(contour, static_cast<int32_t>(c), static_cast<int32_t>(j)));
+      ContourPoint& point = contour.points[j];
+      point.weightLeft = static_cast<float>(rounded[3 * group]);
+      point.weightMiddle = static_cast<float>(rounded[3 * group + 1]);
+      point.weightRight = -(point.weightLeft + point.weightMiddle);
+      point.baseLevel = static_cast<float>(rounded[3 * group + 2]);
+    }
+  }
+}
+
+// The coded points of the model's contours into the analysis object's
+// contours `indices` (one per model contour), with their steps.
+void copyModelInto(const ContourCoder& model, const std::vector<int32_t>& indices, ContourCoder& analysed) {
+  for (std::size_t c = 0; c < model.contours.size(); ++c) {
+    Contour& into = analysed.contours[static_cast<std::size_t>(indices[c])];
+    const Contour& from = model.contours[c];
+    into.selected = 1;
+    into.extentStep = from.extentStep;
+    into.weightStep = from.weightStep;
+    for (std::size_t j = 0; j < from.points.size(); ++j) {
+      ContourPoint& point = into.points[j];
+      point.leftExtent = from.points[j].leftExtent;
+      point.rightExtent = from.points[j].rightExtent;
+      point.weightLeft = from.points[j].weightLeft;
+      point.weightMiddle = from.points[j].weightMiddle;
+      point.weightRight = from.points[j].weightRight;
+      point.baseLevel = from.points[j].baseLevel;
+    }
+  }
+}
+
+// What the decoder makes of the model's file: its bytes and the PSNR of its
+// converged reconstruction, made as `decode --solver converged` makes it.
+void Optimiser::measureFile(ContourCoder& model) {
+  std::vector<uint8_t> bytes;
+  throwIfFailed(writeCodedBytes(model, bytes));
+  ContourCoder decoded;
+  throwIfFailed(readCodedBytes(bytes, decoded));
+  decoded.computeNormals();
+  Reconstructor reconstruction;
+  reconstruction.width = reconstruction.cols = decoded.width;
+  reconstruction.height = reconstruction.rows = decoded.height;
+  reconstruction.allocateModelPlanes();
+  decoded.renderModel(reconstruction.sparsenessPlane, reconstruction.depthPlane);
+  setReconstructParameters(reconstruction);
+  reconstruction.sweepThreads = settings_.threads;
+  DitherGenerator generator;
+  reconstruction.solveConverged(generator);
+  double squaredError = 0.0;
+  for (int32_t row = 0; row < grid_.rows; ++row) {
+    for (int32_t col = 0; col < grid_.cols; ++col) {
+      const double miss = static_cast<double>(reconstruction.grayPlane[row][col]) - original_[row][col];
+      squaredError += miss * miss;
+    }
+  }
+  report_.contours = static_cast<int32_t>(decoded.contours.size());
+  report_.points = 0;
+  report_.sharedTriples = 0;
+  report_.steppedTriples = 0;
+  for (const Contour& contour : decoded.contours) {
+    report_.points += static_cast<int64_t>(contour.points.size());
+    ++(contour.weightStep == 0 ? report_.sharedTriples : report_.steppedTriples);
+  }
+  report_.bytes = bytes.size();
+  report_.bitsPerPixel = 8.0 * static_cast<double>(bytes.size()) / static_cast<double>(pixels_);
+  report_.expectedPsnr = psnrOf(squaredError, pixels_);
+}
+
+// The chosen model with its tones solved and rounded, measured.
+SolvedModel Optimiser::finish(const ModelChoice& choice) {
+  SolvedModel solved = solve(choice, kFinalToneSteps, kFinalGradientReduction);
+  storeRoundedTones(solved);
+  measureFile(*solved.model);
+  return solved;
+}
+
+// The smallest file whose reconstruction reaches `psnr`: the multiplier is
+// first chosen on the path's estimate, then corrected on measured files by
+// the secant through the logarithm of the multiplier.
+SolvedModel Optimiser::finishForPsnr(double psnr, ModelChoice& choice, double& multiplier) {
+  const double errorAllowed = static_cast<double>(pixels_) * 255.0 * 255.0 / std::pow(10.0, psnr / 10.0);
+  double low = std::log(kLowestMultiplier);
+  double high = std::log(kHighestMultiplier);
+  for (int32_t i = 0; i < kRateBisections; ++i) {
+    const double middle = 0.5 * (low + high);
+    (estimatedError(choiceAt(std::exp(middle))) <= errorAllowed ? low : high) = middle;
+  }
+  double logMultiplier = low;
+  std::optional<SolvedModel> best;
+  ModelChoice bestChoice;
+  double bestMultiplier = 0.0;
+  OptimiseReport bestReport;
+  double previousLog = 0.0;
+  double previousPsnr = 0.0;
+  for (int32_t trial = 0; trial < kPsnrTrials; ++trial) {
+    const double trialMultiplier = std::exp(logMultiplier);
+    ModelChoice trialChoice = choiceAt(trialMultiplier);
+    SolvedModel solved = finish(trialChoice);
+    const double reached = report_.expectedPsnr;
+    const bool meets = reached >= psnr;
+    const bool better = !best || (meets && (bestReport.expectedPsnr < psnr || report_.bytes < bestReport.bytes)) ||
+                        (!meets && bestReport.expectedPsnr < psnr && reached > bestReport.expectedPsnr);
+    if (better) {
+      best = std::move(solved);
+      bestChoice = trialChoice;
+      bestMultiplier = trialMultiplier;
+      bestReport = report_;
+    }
+    if (meets && reached - psnr < kPsnrSlack) break;
+    // The secant on the measured PSNRs, or a factor of 4 before there are two.
+    double next = logMultiplier + (meets ? std::log(4.0) : -std::log(4.0));
+    if (trial > 0 && reached != previousPsnr) {
+      next = logMultiplier + (psnr - reached) * (logMultiplier - previousLog) / (reached - previousPsnr);
+    }
+    previousLog = logMultiplier;
+    previousPsnr = reached;
+    logMultiplier = std::clamp(next, std::log(kLowestMultiplier), std::log(kHighestMultiplier));
+  }
+  report_ = bestReport;
+  report_.targetReached = bestReport.expectedPsnr >= psnr;
+  choice = std::move(bestChoice);
+  multiplier = bestMultiplier;
+  return std::move(*best);
+}
+
+Status Optimiser::run(ContourCoder& analysed) {
+  const RateTarget& target = settings_.target;
+  double multiplier = target.kind == RateTargetKind::Multiplier ? target.value : kLowestMultiplier;
+  rankPath(target.kind == RateTargetKind::Multiplier ? multiplier : 0.0);
+
+  ModelChoice choice;
+  SolvedModel solved;
+  if (target.kind == RateTargetKind::Psnr) {
+    solved = finishForPsnr(target.value, choice, multiplier);
+  } else {
+    if (target.kind == RateTargetKind::Multiplier) {
+      choice = choiceAt(multiplier);
+    } else {
+      const double bytes =
+          target.kind == RateTargetKind::Bytes ? target.value : target.value * static_cast<double>(pixels_) / 8.0;
+      choice = choiceForBytes(static_cast<uint64_t>(std::floor(bytes)), multiplier);
+    }
+    solved = finish(choice);
+  }
+  for (Contour& contour : analysed.contours) contour.selected = 0;
+  copyModelInto(*solved.model, choice.contours, analysed);
+  report_.multiplier = multiplier;
+  progress(1.0);
+  return Status::success();
+}
+
+// The tones alone of the analysis object's selection, whose contours,
+// extents and steps stay: the same bytes, a better reconstruction.
+Status Optimiser::runTonesOnly(ContourCoder& analysed) {
+  std::vector<int32_t> indices;
+  for (const ContourCoder::CodedContour& coded : analysed.planCodedContours()) indices.push_back(coded.index);
+  std::vector<uint8_t> bytes;
+  if (Status written = writeCodedBytes(analysed, bytes); !written) return written;
+  SolvedModel solved;
+  solved.model = std::make_unique<ContourCoder>();
+  if (Status read = readCodedBytes(bytes, *solved.model); !read) return read;
+  solved.model->computeNormals();
+  solved.layout = layOutSamples(*solved.model, grid_);
+  solved.groups = groupTones(solved.layout, *solved.model);
+  // From the file's own tones.
+  solved.tones.assign(3 * static_cast<std::size_t>(solved.groups.count), 0.0);
+  for (std::size_t c = 0; c < solved.model->contours.size(); ++c) {
+    const Contour& contour = solved.model->contours[c];
+    for (std::size_t j = 0; j < contour.points.size(); ++j) {
+      const auto group =
+          static_cast<std::size_t>(solved.groups.groupOf(contour, static_cast<int32_t>(c), static_cast<int32_t>(j)));
+      solved.tones[3 * group] = contour.points[j].weightLeft;
+      solved.tones[3 * group + 1] = contour.points[j].weightMiddle;
+      solved.tones[3 * group + 2] = contour.points[j].baseLevel;
+    }
+  }
+  progress(0.1);
+  if (!solved.layout.samples.empty() && grid_.rows >= 4 && grid_.cols >= 4) {
+    LinearFillIn fill(solved.layout.mask, kReconstructParameters.plateWeight, settings_.threads);
+    ToneSolver solver(solved.layout, solved.groups, fill, target_);
+    report_.solves += solver.improve(solved.tones, kFinalToneSteps, kFinalGradientReduction).solves;
+  }
+  progress(0.9);
+  storeRoundedTones(solved);
+  measureFile(*solved.model);
+  copyModelInto(*solved.model, indices, analysed);
+  progress(1.0);
+  return Status::success();
+}
+
+}  // namespace
+
+Status optimiseModel(ContourCoder& analysed, const Plane<uint8_t>& original, const OptimiseSettings& settings,
+                     OptimiseReport& report) {
+  report = {};
+  if (original.rows() != analysed.rows || original.cols() != analysed.cols) {
+    return Status::failure(ErrorKind::CodecStep, "the optimising encoder needs the model of the image it codes");
+  }
+  return runStatusStep("optimising the model", [&] {
+    Optimiser optimiser(analysed, original, settings, report);
+    return settings.tonesOnly ? optimiser.runTonesOnly(analysed) : optimiser.run(analysed);
+  });
+}
+
+}  // namespace filamorph
