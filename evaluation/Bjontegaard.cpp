@@ -92,6 +92,17 @@ std::optional<MeanDifference> meanDifference(const Knots& reference, const Knots
   return difference;
 }
 
+// The mean difference of the two curves' frontiers, read by knotsOf;
+// nothing when either keeps fewer than two points or they have no common range.
+std::optional<MeanDifference> frontierDifference(const std::vector<RatePoint>& reference,
+                                                 const std::vector<RatePoint>& test,
+                                                 Knots (*knotsOf)(const std::vector<RatePoint>&)) {
+  const std::vector<RatePoint> a = rateCurveFrontier(reference);
+  const std::vector<RatePoint> b = rateCurveFrontier(test);
+  if (a.size() < 2 || b.size() < 2) return std::nullopt;
+  return meanDifference(knotsOf(a), knotsOf(b));
+}
+
 }  // namespace
 
 std::vector<RatePoint> rateCurveFrontier(std::vector<RatePoint> points) {
@@ -130,24 +141,16 @@ double integrateMonotoneCubic(const std::vector<double>& x, const std::vector<do
 
 std::optional<DeltaRate> bjontegaardDeltaRate(const std::vector<RatePoint>& reference,
                                               const std::vector<RatePoint>& test) {
-  const std::vector<RatePoint> a = rateCurveFrontier(reference);
-  const std::vector<RatePoint> b = rateCurveFrontier(test);
-  if (a.size() < 2 || b.size() < 2) return std::nullopt;
-  const std::optional<MeanDifference> difference = meanDifference(logRateOverPsnr(a), logRateOverPsnr(b));
+  const std::optional<MeanDifference> difference = frontierDifference(reference, test, logRateOverPsnr);
   if (!difference) return std::nullopt;
   return DeltaRate{100.0 * std::expm1(difference->mean), difference->low, difference->high};
 }
 
 std::optional<DeltaPsnr> bjontegaardDeltaPsnr(const std::vector<RatePoint>& reference,
                                               const std::vector<RatePoint>& test) {
-  const std::vector<RatePoint> a = rateCurveFrontier(reference);
-  const std::vector<RatePoint> b = rateCurveFrontier(test);
-  if (a.size() < 2 || b.size() < 2) return std::nullopt;
-  const std::optional<MeanDifference> difference = meanDifference(psnrOverLogRate(a), psnrOverLogRate(b));
+  const std::optional<MeanDifference> difference = frontierDifference(reference, test, psnrOverLogRate);
   if (!difference) return std::nullopt;
-  // The range in the curves' own unit, taken from the points rather than
-  // through exp(log(rate)), so that it prints as given.
-  return DeltaPsnr{difference->mean, std::max(a.front().rate, b.front().rate), std::min(a.back().rate, b.back().rate)};
+  return DeltaPsnr{difference->mean, std::exp(difference->low), std::exp(difference->high)};
 }
 
 }  // namespace filamorph::evaluation

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/BuildVersion.h"
-#include "base/StatusError.h"
 #include "commands/CodecPipeline.h"
 #include "evaluation/ImageCoder.h"
 #include "evaluation/JpegCurve.h"
-#include "evaluation/MessageRoute.h"
 
 namespace filamorph::evaluation {
 namespace {
@@ -61,20 +58,8 @@ std::vector<ContourChoice> standardRateChoices(const ContourChoice& base) {
 
 ImageEvaluation evaluateImage(const std::string& path, const EvaluationSettings& settings) {
   ImageEvaluation result;
-  result.name = path;
-  result.build = versionText();
   ImageCoder coder(settings.threads);
-  std::vector<std::string> messages;
-  const Status measured = runStatusStep("measuring the image", [&] {
-    const CollectedMessages collected(messages);
-    measure(coder, path, settings, result);
-    return Status::success();
-  });
-  if (!measured) {
-    result.failure = measured.kind();
-    result.error = measured.message();
-  }
-  for (std::string& message : messages) result.messages.push_back(coder.withFileNames(std::move(message)));
+  runMeasurement(result, path, coder, "measuring the image", [&] { measure(coder, path, settings, result); });
   if (!result.ok()) {
     result.pictures.reset();
     result.rateCurve.clear();

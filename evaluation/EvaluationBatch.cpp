@@ -43,16 +43,7 @@ void measureInParallel(std::size_t count, unsigned jobs, int32_t threads,
 
 std::vector<ImageEvaluation> evaluateImages(const std::vector<std::string>& paths, const EvaluationSettings& settings,
                                             unsigned jobs, const BatchProgress& progress) {
-  std::vector<ImageEvaluation> results(paths.size());
-  measureInParallel(
-      paths.size(), jobs, settings.threads,
-      [&](std::size_t index, int32_t threads) {
-        EvaluationSettings perImage = settings;
-        perImage.threads = threads;
-        results[index] = evaluateImage(paths[index], perImage);
-      },
-      progress);
-  return results;
+  return evaluateEach(paths, settings, jobs, progress, evaluateImage);
 }
 
 }  // namespace filamorph::evaluation

@@ -25,6 +25,25 @@ void measureInParallel(std::size_t count, unsigned jobs, int32_t threads,
                        const std::function<void(std::size_t index, int32_t threads)>& measure,
                        const BatchProgress& progress = {});
 
+// evaluate(path, settings) of every path through measureInParallel, each
+// with settings.threads set to the threads it may use; the results in the
+// order of the paths.
+template <typename Result, typename Settings>
+std::vector<Result> evaluateEach(const std::vector<std::string>& paths, const Settings& settings, unsigned jobs,
+                                 const BatchProgress& progress,
+                                 Result (*evaluate)(const std::string& path, const Settings& settings)) {
+  std::vector<Result> results(paths.size());
+  measureInParallel(
+      paths.size(), jobs, settings.threads,
+      [&](std::size_t index, int32_t threads) {
+        Settings perImage = settings;
+        perImage.threads = threads;
+        results[index] = evaluate(paths[index], perImage);
+      },
+      progress);
+  return results;
+}
+
 // Measures every path on up to jobs worker threads (at least one) and returns
 // the results in the order of the paths. Each image has its own analysis and
 // reconstruction objects and its own dither generator, so the results do not

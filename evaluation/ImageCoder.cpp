@@ -31,20 +31,21 @@ Plane<uint8_t> copyPlane(const Plane<uint8_t>& source) {
 }
 
 void ImageCoder::analyse(const std::string& path, StageTimes& times, ReportPictures* pictures) {
-  throwIfFailed(encoder_.analyse(path, AnalysisStage::EdgesDetected));
-  if (pictures) pictures->edges = grayOfView(encoder_.session().image2.picture);
-  throwIfFailed(encoder_.advanceTo(AnalysisStage::ModelBuilt));
-  times = encoder_.times();
+  encoder_ = std::make_unique<CodecPipeline>(threads_);
+  throwIfFailed(encoder_->analyse(path, AnalysisStage::EdgesDetected));
+  if (pictures) pictures->edges = grayOfView(encoder_->session().image2.picture);
+  throwIfFailed(encoder_->advanceTo(AnalysisStage::ModelBuilt));
+  times = encoder_->times();
 }
 
 CodecPoint ImageCoder::code(const ContourChoice& choice, const EvaluationSettings& solvers, StageTimes* times,
                             ReportPictures* pictures) {
-  const StageTimes before = encoder_.times();
-  throwIfFailed(encoder_.select(choice));
-  if (pictures) pictures->model = grayOfView(encoder_.session().image2.picture);
+  const StageTimes before = encoder_->times();
+  throwIfFailed(encoder_->select(choice));
+  if (pictures) pictures->model = grayOfView(encoder_->session().image2.picture);
   CodecPoint point = writeAndMeasure("--keep " + choice.label(), solvers, times, pictures);
   point.keep = choice.label();
-  if (times) times->model += encoder_.times().model - before.model;
+  if (times) times->model += encoder_->times().model - before.model;
   return point;
 }
 
@@ -68,13 +69,19 @@ std::vector<CodecPoint> ImageCoder::codeEach(const std::vector<ContourChoice>& c
   return points;
 }
 
+CodecPoint ImageCoder::codeOptimised(const OptimiseSettings& optimise, const std::string& setting,
+                                     const EvaluationSettings& solvers, OptimiseReport& report) {
+  throwIfFailed(encoder_->optimise(optimise, report));
+  return writeAndMeasure(setting, solvers, nullptr, nullptr);
+}
+
 CodecPoint ImageCoder::writeAndMeasure(const std::string& setting, const EvaluationSettings& solvers, StageTimes* times,
                                        ReportPictures* pictures) {
-  const StageTimes before = encoder_.times();
+  const StageTimes before = encoder_->times();
   const TemporaryFile coded(".flm");
   throwIfFailed(coded.status());
   codedFileNames_.emplace_back(coded.path(), "the coded file of " + setting);
-  throwIfFailed(encoder_.writeCodedFile(coded.path()));
+  throwIfFailed(encoder_->writeCodedFile(coded.path()));
 
   CodecPoint point;
   point.bytes = std::filesystem::file_size(coded.path());
@@ -115,7 +122,7 @@ CodecPoint ImageCoder::writeAndMeasure(const std::string& setting, const Evaluat
   }
 
   if (times) {
-    times->writing = encoder_.times().writing - before.writing;
+    times->writing = encoder_->times().writing - before.writing;
     times->reading = decoder.times().reading;
     times->reconstruction = decoder.times().reconstruction;
     times->convergedReconstruction = decoder.times().convergedReconstruction;

@@ -4,6 +4,7 @@
 // under each setting asked for.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,10 +21,13 @@ Plane<uint8_t> copyPlane(const Plane<uint8_t>& source);
 // Every step throws StatusError on a failure, for the measurement that runs it to record.
 class ImageCoder {
  public:
-  explicit ImageCoder(int32_t threads) : encoder_(threads), threads_(threads) {}
-  const Plane<uint8_t>& reference() const { return encoder_.importedGray(); }
+  explicit ImageCoder(int32_t threads) : threads_(threads) {}
+  // The imported gray plane of the last analysis (there must be one).
+  const Plane<uint8_t>& reference() const { return encoder_->importedGray(); }
 
-  // Open Image to Obtain Filamorph; pictures, when given, receive the edge map.
+  // Open Image to Obtain Filamorph; pictures, when given, receive the edge
+  // map. A second analysis starts over in a fresh pipeline, as a separate
+  // run of the program would.
   void analyse(const std::string& path, StageTimes& times, ReportPictures* pictures);
 
   // The selection, the file, and the file decoded and reconstructed by a
@@ -32,6 +36,12 @@ class ImageCoder {
   // choice; pictures its model and reconstruction.
   CodecPoint code(const ContourChoice& choice, const EvaluationSettings& solvers, StageTimes* times,
                   ReportPictures* pictures);
+
+  // The optimising encoder in place of the selection (see
+  // CodecPipeline::optimise), then the file measured as code() measures it;
+  // setting names the file in messages.
+  CodecPoint codeOptimised(const OptimiseSettings& optimise, const std::string& setting,
+                           const EvaluationSettings& solvers, OptimiseReport& report);
 
   // Each choice coded as code() does, in an order that makes every file as
   // a separate run would: "all" first, since it codes the contours as
@@ -51,7 +61,7 @@ class ImageCoder {
                              ReportPictures* pictures);
   const Plane<uint8_t>& measuredResult(const Reconstructor& decoded) const;
 
-  CodecPipeline encoder_;
+  std::unique_ptr<CodecPipeline> encoder_;
   int32_t threads_;
   std::vector<std::pair<std::string, std::string>> codedFileNames_;
 };

@@ -47,15 +47,7 @@ std::string formatTable(const std::vector<ImageEvaluation>& results) {
                     t.detection, t.tracing, t.model, t.writing, t.reading, t.reconstruction, t.convergedReconstruction);
   }
 
-  bool heading = false;
-  for (const ImageEvaluation& r : results) {
-    for (const std::string& message : r.messages) {
-      if (!heading) table += "\nCodec messages:\n";
-      heading = true;
-      table += r.name + ": " + message + "\n";
-    }
-  }
-  return table;
+  return table + messageLines(results, "Codec messages:");
 }
 
 std::string csvHeader() {
