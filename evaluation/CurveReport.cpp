@@ -129,12 +129,7 @@ std::string imageSection(const ImageCurves& r, std::size_t index) {
     curves.push_back(std::move(curve));
   }
   html += "<div class=\"plot\">\n" + curvePlotSvg(curves) + "</div>\n" + targetTable(r);
-  if (!r.messages.empty()) {
-    html += "<p class=\"notes\">Messages:";
-    for (const std::string& message : r.messages) html += "<br>" + escapeHtml(message);
-    html += "</p>\n";
-  }
-  return html + "</section>\n";
+  return html + notesParagraph("Messages:", r.messages) + "</section>\n";
 }
 
 }  // namespace

@@ -69,6 +69,13 @@ std::string buildsParagraph(std::vector<std::string> builds) {
   return line + ".</p>\n";
 }
 
+std::string notesParagraph(const std::string& heading, const std::vector<std::string>& messages) {
+  if (messages.empty()) return "";
+  std::string html = "<p class=\"notes\">" + escapeHtml(heading);
+  for (const std::string& message : messages) html += "<br>" + escapeHtml(message);
+  return html + "</p>\n";
+}
+
 Status writePage(const std::string& page, const std::function<std::string()>& make) {
   std::string html;
   try {

@@ -22,6 +22,10 @@ inline constexpr const char* kPageEnd = "</body>\n</html>\n";
 // may come from several; empty for none.
 std::string buildsParagraph(std::vector<std::string> builds);
 
+// heading and the messages, one to a line, in the notes' style; nothing
+// when there are none.
+std::string notesParagraph(const std::string& heading, const std::vector<std::string>& messages);
+
 // The page that make() returns, written through a temporary file, so that a
 // failure (InputOutput, also when make throws) leaves whatever was at page untouched.
 Status writePage(const std::string& page, const std::function<std::string()>& make);

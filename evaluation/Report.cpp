@@ -85,12 +85,7 @@ std::string imageSection(const ImageEvaluation& r, std::size_t index) {
              format("quality %d: %" PRIu64 " bytes, %.3f bpp<br>", r.jpeg.quality, r.jpeg.bytes, r.jpeg.bitsPerPixel) +
                  "PSNR " + decibels(r.jpeg.psnr) + " dB, SSIM " + similarity(r.jpeg.ssim));
   html += "</div>\n<div class=\"plot\">\n" + ratePlotSvg(r.rateCurve, r.jpegCurve, r.codec, r.jpeg) + "</div>\n";
-  if (!r.messages.empty()) {
-    html += "<p class=\"notes\">Codec messages:";
-    for (const std::string& message : r.messages) html += "<br>" + escapeHtml(message);
-    html += "</p>\n";
-  }
-  return html + "</section>\n";
+  return html + notesParagraph("Codec messages:", r.messages) + "</section>\n";
 }
 
 }  // namespace
