@@ -5,15 +5,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/StatusError.h"
 #include "base/TextFormat.h"
 #include "cli/CodecRun.h"
 #include "cli/CodedFileReport.h"
 #include "cli/InputFile.h"
+#include "cli/OptimiseProgress.h"
 #include "cli/OutputFile.h"
 #include "cli/Progress.h"
+#include "cli/RateOptions.h"
 #include "cli/SelectionOptions.h"
 #include "commands/CommandParameters.h"
+#include "commands/RateTargetOutcome.h"
 #include "reconstruct/Solver.h"
 
 namespace filamorph::cli {
@@ -58,19 +63,50 @@ void reconstructAndReport(CodecRun& run, const GlobalOptions& options, const std
                            static_cast<double>(run.reconstruction().meanChange)));
 }
 
+// "4000 bytes", "0.25 bpp", "32 dB" or "multiplier 2000".
+std::string targetText(const RateTarget& target) {
+  switch (target.kind) {
+    case RateTargetKind::Bytes:
+      return format("%.0f bytes", target.value);
+    case RateTargetKind::BitsPerPixel:
+      return format("%g bpp", target.value);
+    case RateTargetKind::Psnr:
+      return format("%g dB", target.value);
+    case RateTargetKind::Multiplier:
+      break;
+  }
+  return format("multiplier %g", target.value);
+}
+
 void analyseAndSelect(CodecRun& run, const InputFile& in, const ContourChoice& selection) {
   run.analyseBitmap(in, AnalysisStage::ModelBuilt);
   run.selectContours(selection);
 }
 
+// The optimising encoder, with its progress line.
+OptimiseReport optimise(CodecRun& run, const GlobalOptions& options, OptimiseSettings settings) {
+  OptimiseProgress progress(progressLinesFor(options.quiet, options.progress));
+  settings.progress = progress.callback();
+  return run.optimise(settings);
+}
+
 void addEncode(CommandLine& line) {
   auto arguments = std::make_shared<CodecArguments>();
+  auto rate = std::make_shared<RateOptions>();
   CLI::App& command = addCommand(line.app(), "encode",
                                  "Code a bitmap into a Filamorph file: Open Image, Detect Contours, Trace Contours, "
-                                 "Obtain Filamorph, the contour selection and Compress to File",
+                                 "Obtain Filamorph, the contour selection (or with --optimise the optimising "
+                                 "encoder) and Compress to File",
                                  *arguments, "Bitmap", "Coded file (.flm)");
   arguments->selection.addTo(command, std::to_string(kFileContourLimit));
-  line.setAction(command, [arguments, &options = line.options()] {
+  rate->addTo(command);
+  line.setAction(command, [arguments, rate, &options = line.options()] {
+    const std::optional<OptimiseSettings> optimising = rate->parse();
+    if (optimising && !optimising->tonesOnly && arguments->selection.given()) {
+      throw StatusError(ErrorKind::InvalidArgument,
+                        "--keep and --weights choose the perceptual selection, which --optimise replaces (unless "
+                        "--tones-only)");
+    }
     const ContourChoice selection = arguments->selection.parse();
     checkFileOutput(arguments->out);
     const InputFile in(arguments->in);
@@ -78,7 +114,13 @@ void addEncode(CommandLine& line) {
     CodecRun run;
     // The file is written from the contours: nothing here reads the model planes.
     run.skipModelPlanes();
-    analyseAndSelect(run, in, selection);
+    if (optimising && !optimising->tonesOnly) {
+      run.analyseBitmap(in, AnalysisStage::ModelBuilt);
+    } else {
+      analyseAndSelect(run, in, selection);
+    }
+    std::optional<OptimiseReport> optimised;
+    if (optimising) optimised = optimise(run, options, *optimising);
     CodedFileInfo summary;
     // The statistic counts what the file holds, read back; --quiet needs no count.
     writeFileOutput(arguments->out, [&](const std::string& path) {
@@ -88,6 +130,9 @@ void addEncode(CommandLine& line) {
     });
     options.statistic(sizeText(summary) + ", " + std::to_string(summary.contours) + " contours, " +
                       std::to_string(summary.points) + " points");
+    if (optimised) {
+      for (const std::string& statistic : optimiseStatistics(*optimising, *optimised)) options.statistic(statistic);
+    }
   });
 }
 
@@ -147,6 +192,21 @@ void addInfo(CommandLine& line) {
 }
 
 }  // namespace
+
+std::vector<std::string> optimiseStatistics(const OptimiseSettings& settings, const OptimiseReport& report) {
+  const std::string what = settings.tonesOnly ? std::string("optimised the stored gray values alone")
+                                              : format("optimised at multiplier %g", report.multiplier);
+  std::vector<std::string> lines{format("%s: %" PRId32 " contours (%" PRId32 " with one weight triple, %" PRId32
+                                        " with stepped triples), %" PRId32 " solves, expected converged PSNR %.2f dB",
+                                        what.c_str(), report.contours, report.sharedTriples, report.steppedTriples,
+                                        report.solves, report.expectedPsnr)};
+  if (!settings.tonesOnly && !rateTargetMet(settings.target, report)) {
+    lines.push_back(format("could not reach the target of %s: the nearest choice is %ju bytes (%.3f bpp, %.2f dB)",
+                           targetText(settings.target).c_str(), static_cast<std::uintmax_t>(report.bytes),
+                           report.bitsPerPixel, report.expectedPsnr));
+  }
+  return lines;
+}
 
 std::string convergedSolveStatistic(const ConvergedSolveReport& report) {
   const char* const outcome = !report.settled            ? "stopped unsettled at the pass limit after"

@@ -27,6 +27,12 @@ void CodecRun::selectContours(const ContourChoice& choice) {
   require(pipeline_.select(choice));
 }
 
+OptimiseReport CodecRun::optimise(const OptimiseSettings& settings) {
+  OptimiseReport report;
+  require(pipeline_.optimise(settings, report));
+  return report;
+}
+
 void CodecRun::openCodedImage(const InputFile& in, int64_t maxPixels, CodecPipeline::CodedFileUse use) {
   pipeline_.setMaxCodedPixels(maxPixels);
   require(pipeline_.readCodedFile(in.path(), use), in);
@@ -38,6 +44,7 @@ CodedFileInfo CodecRun::readCodedFileInfo(const InputFile& in, int64_t maxPixels
   require(pipeline_.readCodedFileInfo(in.path(), info), in);
   return info;
 }
+
 Status CodecRun::compressToFile(const std::string& path, ContourCoder::CodedFileSummary* summary) {
   return pipeline_.writeCodedFile(path, summary);
 }

@@ -28,6 +28,8 @@ class CodecRun {
 
   void analyseBitmap(const InputFile& in, AnalysisStage stage);
   void selectContours(const ContourChoice& choice);
+  // The optimising encoder in place of the selection.
+  OptimiseReport optimise(const OptimiseSettings& settings);
   // Open Coded Image, refusing a file that declares more than maxPixels
   // pixels or whose use (CodecPipeline::CodedFileUse) does not fit in memory.
   void openCodedImage(const InputFile& in, int64_t maxPixels,

@@ -46,7 +46,8 @@ CommandLine::CommandLine() : app_("Filamorph Codec: contour-based coding of gray
   app_.require_subcommand(1);
   app_.add_flag("-q,--quiet", options_.quiet, "Print no statistics");
   app_.add_flag("--progress", options_.progress,
-                "Print the solver's progress on stderr even when it is not a terminal (one line a second)");
+                "Print the progress of the solver and of encode --optimise on stderr even when it is not a terminal "
+                "(one line a second)");
   app_.add_option("--max-pixels", options_.maxPixels,
                   "Refuse a coded file declaring more pixels than this (default " + std::to_string(kMaxBitmapPixels) +
                       ", as for bitmaps)")

@@ -1,7 +1,6 @@
 #include "cli/SelectionOptions.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -9,18 +8,12 @@
 #include "base/StatusError.h"
 #include "base/TextFormat.h"
 #include "cli/ExitCodes.h"
+#include "cli/NumberText.h"
 
 namespace filamorph::cli {
 namespace {
 
 constexpr const char* kNoSelection = "all";
-
-template <typename T>
-bool parseWhole(std::string_view text, T& value) {
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && stop == end;
-}
 
 float parseWeight(std::string_view text) {
   float weight = 0.0f;
@@ -41,16 +34,23 @@ std::string defaultWeights() {
 
 void SelectionOptions::addTo(CLI::App& command, const std::string& defaultKeep) {
   keep = defaultKeep;
-  command
-      .add_option("--keep", keep,
-                  "Rank the contours by length, mean curvature and mean contrast and keep the best N "
-                  "(contours of equal priority share a rank, so ties may keep more); 'all' keeps every contour")
-      ->type_name("N|all")
-      ->capture_default_str();
-  command
-      .add_option("--weights", weights,
-                  "Weights of length, mean curvature and mean contrast (default " + defaultWeights() + ")")
-      ->type_name("L,C,K");
+  keepOption_ =
+      command
+          .add_option("--keep", keep,
+                      "Rank the contours by length, mean curvature and mean contrast and keep the best N "
+                      "(contours of equal priority share a rank, so ties may keep more); 'all' keeps every contour")
+          ->type_name("N|all")
+          ->capture_default_str();
+  weightsOption_ =
+      command
+          .add_option("--weights", weights,
+                      "Weights of length, mean curvature and mean contrast (default " + defaultWeights() + ")")
+          ->type_name("L,C,K");
+}
+
+bool SelectionOptions::given() const {
+  return (keepOption_ != nullptr && keepOption_->count() > 0) ||
+         (weightsOption_ != nullptr && weightsOption_->count() > 0);
 }
 
 ContourChoice SelectionOptions::parse() const {

@@ -8,7 +8,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace filamorph::cli {
 
@@ -22,6 +23,12 @@ struct SelectionOptions {
   // keepAll for --keep all. Throws StatusError (usage) on a malformed
   // value, and for --weights without a selection to weigh.
   ContourChoice parse() const;
+  // Whether --keep or --weights was on the command line.
+  bool given() const;
+
+ private:
+  CLI::Option* keepOption_ = nullptr;
+  CLI::Option* weightsOption_ = nullptr;
 };
 
 }  // namespace filamorph::cli

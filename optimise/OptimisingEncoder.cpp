@@ -29,11 +29,22 @@ namespace {
 
 constexpr double kEmptyLevel = 128.0;  // what the decoder fills a model without samples with
 constexpr int32_t kFirstBatch = 16;
-// Tone steps while the contours are being ranked, and for the file.
-constexpr int32_t kPathToneSteps = 4;
-constexpr int32_t kFinalToneSteps = 16;
-constexpr double kFinalGradientReduction = 1e-4;
-constexpr double kPathGradientReduction = 1e-2;
+constexpr double kPathStopShare = 0.25;
+// What the ranking charges a contour for its place among the file's 255
+// besides its bits: it favours long contours, since the places run out
+// before the bits on photographs (0.7 to 0.8 dB more at 0.2 bpp on the
+// 256 x 256 and 512 x 512 test photographs than without; 1000 did no better).
+constexpr double kContourSlotBits = 300.0;
+// How far the tones are solved: while the contours are being ranked, where
+// only the fill-in's error along the candidates matters, and for the file.
+struct ToneEffort {
+  int32_t steps;     // of CGLS
+  double reduction;  // of the gradient, at which CGLS stops before
+  double tolerance;  // of each solve, relative to its right-hand side
+};
+constexpr ToneEffort kPathEffort{4, 1e-2, kToneSolveTolerance};
+constexpr ToneEffort kFinalEffort{15, 1e-4, kToneSolveTolerance};
+constexpr ToneEffort kNoEffort{0, 1.0, kToneSolveTolerance};
 constexpr double kLowestMultiplier = 1e-2;
 constexpr double kHighestMultiplier = 1e8;
 constexpr int32_t kRateBisections = 48;
@@ -102,7 +113,7 @@ class Optimiser {
   void progress(double done) const {
     if (settings_.progress) settings_.progress(done);
   }
-  SolvedModel solve(const ModelChoice& choice, int32_t steps, double reduction);
+  SolvedModel solve(const ModelChoice& choice, const ToneEffort& effort);
   void rankPath(double stopMultiplier);
   ModelChoice choiceAt(double multiplier) const;
   uint64_t bytesOf(const ModelChoice& choice) const;
@@ -125,7 +136,7 @@ class Optimiser {
   std::vector<PathPoint> pathPoints_;
 };
 
-SolvedModel Optimiser::solve(const ModelChoice& choice, int32_t steps, double reduction) {
+SolvedModel Optimiser::solve(const ModelChoice& choice, const ToneEffort& effort) {
   SolvedModel solved;
   solved.model = decodedModel(analysed_, choice);
   solved.layout = layOutSamples(*solved.model, grid_);
@@ -154,8 +165,8 @@ SolvedModel Optimiser::solve(const ModelChoice& choice, int32_t steps, double re
     return solved;
   }
   LinearFillIn fill(solved.layout.mask, kReconstructParameters.plateWeight, settings_.threads);
-  ToneSolver solver(solved.layout, solved.groups, fill, target_);
-  ToneSolveResult result = solver.improve(solved.tones, steps, reduction);
+  ToneSolver solver(solved.layout, solved.groups, fill, target_, effort.tolerance);
+  ToneSolveResult result = solver.improve(solved.tones, effort.steps, effort.reduction);
   report_.solves += result.solves;
   solved.fillIn = std::move(result.fillIn);
   solved.squaredError = result.squaredError;
@@ -175,7 +186,7 @@ void Optimiser::rankPath(double stopMultiplier) {
   const auto limit =
       static_cast<std::size_t>(std::min<int64_t>(codedfile::kMaxContours, static_cast<int64_t>(candidates.size())));
   ModelChoice choice;
-  SolvedModel current = solve(choice, 0, 1.0);
+  SolvedModel current = solve(choice, kNoEffort);
   pathPoints_.push_back({0, current.squaredError});
   std::vector<uint8_t> taken(analysed_.contours.size(), 0);
   double bitsSoFar = 0.0;
@@ -204,7 +215,7 @@ void Optimiser::rankPath(double stopMultiplier) {
           missed += miss * miss;
         }
       }
-      const double bits = sizeBits_ + 3.0 + 2.0 * points + attributeBits(points, 4);
+      const double bits = sizeBits_ + 3.0 + 2.0 * points + attributeBits(points, 4) + kContourSlotBits;
       scores.push_back({missed / bits, index, missed});
     }
     const std::size_t batch =
@@ -231,11 +242,13 @@ void Optimiser::rankPath(double stopMultiplier) {
     std::sort(choice.contours.begin(), choice.contours.end());
     choice.weightSteps.assign(choice.contours.size(), 1);
     const double before = current.squaredError;
-    current = solve(choice, kPathToneSteps, kPathGradientReduction);
+    current = solve(choice, kPathEffort);
     pathPoints_.push_back({static_cast<int32_t>(path_.size()), current.squaredError});
     bitsSoFar += batchBits;
     progress(0.7 * static_cast<double>(path_.size()) / static_cast<double>(limit));
-    if ((before - current.squaredError) / batchBits < stopMultiplier) break;
+    // A batch measured with roughly solved tones can understate its gain: only
+    // one far below the multiplier ends the path.
+    if ((before - current.squaredError) / batchBits < kPathStopShare * stopMultiplier) break;
   }
 
   // Each path contour's cost of sharing its triples, from its samples' levels
@@ -439,7 +452,7 @@ void Optimiser::measureFile(ContourCoder& model) {
 
 // The chosen model with its tones solved and rounded, measured.
 SolvedModel Optimiser::finish(const ModelChoice& choice) {
-  SolvedModel solved = solve(choice, kFinalToneSteps, kFinalGradientReduction);
+  SolvedModel solved = solve(choice, kFinalEffort);
   storeRoundedTones(solved);
   measureFile(*solved.model);
   return solved;
@@ -548,8 +561,8 @@ Status Optimiser::runTonesOnly(ContourCoder& analysed) {
   progress(0.1);
   if (!solved.layout.samples.empty() && grid_.rows >= 4 && grid_.cols >= 4) {
     LinearFillIn fill(solved.layout.mask, kReconstructParameters.plateWeight, settings_.threads);
-    ToneSolver solver(solved.layout, solved.groups, fill, target_);
-    report_.solves += solver.improve(solved.tones, kFinalToneSteps, kFinalGradientReduction).solves;
+    ToneSolver solver(solved.layout, solved.groups, fill, target_, kFinalEffort.tolerance);
+    report_.solves += solver.improve(solved.tones, kFinalEffort.steps, kFinalEffort.reduction).solves;
   }
   progress(0.9);
   storeRoundedTones(solved);

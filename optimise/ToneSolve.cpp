@@ -16,14 +16,15 @@ double squaredNorm(const std::vector<double>& v) {
 }  // namespace
 
 ToneSolver::ToneSolver(const SampleLayout& layout, const ToneGroups& groups, LinearFillIn& fill,
-                       const std::vector<double>& target)
+                       const std::vector<double>& target, double tolerance)
     : layout_(layout),
       groups_(groups),
       fill_(fill),
       target_(target),
       factors_(factorGroups(layout, groups)),
       rightHandSide_(fill.grid().cellCount(), 0.0),
-      solution_(fill.grid().cellCount(), 0.0) {}
+      solution_(fill.grid().cellCount(), 0.0),
+      tolerance_(tolerance) {}
 
 void ToneSolver::forward(const std::vector<double>& tones, std::vector<double>& u) {
   for (std::size_t s = 0; s < layout_.samples.size(); ++s) {
@@ -31,14 +32,14 @@ void ToneSolver::forward(const std::vector<double>& tones, std::vector<double>& 
     const double* tone = &tones[3 * static_cast<std::size_t>(groups_.groupOfSample[s])];
     rightHandSide_[static_cast<std::size_t>(sample.cell)] = FineOperator::kDataWeight * linearLevel(sample, tone);
   }
-  u.assign(rightHandSide_.size(), 0.0);
-  fill_.solve(rightHandSide_, u, kToneSolveTolerance);
+  u.resize(rightHandSide_.size(), 0.0);
+  fill_.solve(rightHandSide_, u, tolerance_);
   ++solves_;
 }
 
 void ToneSolver::adjoint(const std::vector<double>& residual, std::vector<double>& gradient) {
   // From the last adjoint's solution: the residuals of successive steps differ little.
-  fill_.solve(residual, solution_, kToneSolveTolerance);
+  fill_.solve(residual, solution_, tolerance_);
   ++solves_;
   gradient.assign(3 * static_cast<std::size_t>(groups_.count), 0.0);
   for (std::size_t s = 0; s < layout_.samples.size(); ++s) {
@@ -67,6 +68,7 @@ double ToneSolver::squaredError(const std::vector<double>& u) const {
 ToneSolveResult ToneSolver::fillIn(const std::vector<double>& tones) {
   solves_ = 0;
   ToneSolveResult result;
+  result.fillIn.assign(rightHandSide_.size(), 0.0);
   forward(tones, result.fillIn);
   result.squaredError = squaredError(result.fillIn);
   result.solves = solves_;
@@ -83,10 +85,13 @@ ToneSolveResult ToneSolver::improve(std::vector<double>& tones, int32_t steps, d
   std::vector<double> y;
   multiplyByFactorTransposed(factors_, tones, y);
   std::vector<double>& u = result.fillIn;
+  u.assign(rightHandSide_.size(), 0.0);
   forward(tones, u);
   std::vector<double> residual(u.size());
   for (std::size_t i = 0; i < u.size(); ++i) residual[i] = target_[i] - u[i];
-  std::vector<double> gradient, s, p, x, q;
+  std::vector<double> gradient, s, p, x;
+  std::vector<double> q(u.size(), 0.0);
+  double beta = 0.0;
   adjoint(residual, gradient);
   solveFactor(factors_, gradient, s);
   p = s;
@@ -94,6 +99,8 @@ ToneSolveResult ToneSolver::improve(std::vector<double>& tones, int32_t steps, d
   const double stopAt = gamma * reduction * reduction;
   for (int32_t step = 0; step < steps && gamma > stopAt && gamma > 0.0; ++step) {
     solveFactorTransposed(factors_, p, x);
+    // The product of p = s + beta p' starts from beta times that of p'.
+    for (double& value : q) value *= beta;
     forward(x, q);
     const double curvature = squaredNorm(q);
     if (!(curvature > 0.0)) break;
@@ -106,7 +113,7 @@ ToneSolveResult ToneSolver::improve(std::vector<double>& tones, int32_t steps, d
     adjoint(residual, gradient);
     solveFactor(factors_, gradient, s);
     const double next = squaredNorm(s);
-    const double beta = next / gamma;
+    beta = next / gamma;
     gamma = next;
     for (std::size_t i = 0; i < p.size(); ++i) p[i] = s[i] + beta * p[i];
   }

@@ -23,9 +23,10 @@ struct ToneSolveResult {
 
 class ToneSolver {
  public:
-  // `target` is the original gray plane as a padded grid of `fill`'s.
+  // `target` is the original gray plane as a padded grid of `fill`'s; the
+  // solves stop at `tolerance` relative to their right-hand side.
   ToneSolver(const SampleLayout& layout, const ToneGroups& groups, LinearFillIn& fill,
-             const std::vector<double>& target);
+             const std::vector<double>& target, double tolerance);
 
   // Tones (a, b, c per group) improved from the given ones by at most
   // `steps` steps, or fewer once the gradient has fallen by `reduction`.
@@ -35,7 +36,7 @@ class ToneSolver {
   ToneSolveResult fillIn(const std::vector<double>& tones);
 
  private:
-  // u = K^-1 w m d of the tones' sample levels (unclamped).
+  // u = K^-1 w m d of the tones' sample levels (unclamped), from the u given.
   void forward(const std::vector<double>& tones, std::vector<double>& u);
   // The gradient's tones of a padded residual: P^T w m K^-1 r.
   void adjoint(const std::vector<double>& residual, std::vector<double>& gradient);
@@ -48,11 +49,13 @@ class ToneSolver {
   std::vector<TripleFactor> factors_;
   std::vector<double> rightHandSide_;
   std::vector<double> solution_;
+  double tolerance_;
   int32_t solves_ = 0;
 };
 
-// The inner solves' tolerance, relative to their right-hand side: the tones
-// move by far less than their rounding step at it.
+// The solves' tolerance for the file's tones, relative to their right-hand
+// side: it leaves the tones a few hundredths of a level from the exact least
+// squares, far below their rounding step.
 inline constexpr double kToneSolveTolerance = 1e-4;
 
 }  // namespace filamorph

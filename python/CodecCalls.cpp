@@ -48,6 +48,16 @@ Status analyseBitmap(const Bitmap& picture, AnalysisStage stage, CodecPipeline& 
   return Status::success();
 }
 
+// Compress to File into a temporary file, whose bytes are the result.
+Status writeCoded(CodecPipeline& pipeline, std::vector<uint8_t>& coded) {
+  TemporaryFile file(".flm");
+  if (!file.status()) return file.status();
+  if (Status written = pipeline.writeCodedFile(file.path()); !written) {
+    return written.withPathNamed(file.path(), kCodedName);
+  }
+  return readBytes(file.path(), coded);
+}
+
 // Hands the coded bytes to read as a file, which messages call by kCodedName.
 template <typename Read>
 Status readCodedBytes(std::span<const uint8_t> coded, const Read& read) {
@@ -71,12 +81,20 @@ Status encodePicture(const Bitmap& picture, const ContourChoice& choice, std::ve
     return analysed;
   }
   if (Status selected = pipeline.select(choice); !selected) return selected;
-  TemporaryFile file(".flm");
-  if (!file.status()) return file.status();
-  if (Status written = pipeline.writeCodedFile(file.path()); !written) {
-    return written.withPathNamed(file.path(), kCodedName);
+  return writeCoded(pipeline, coded);
+}
+
+Status optimisePicture(const Bitmap& picture, const OptimiseSettings& settings, const ContourChoice& choice,
+                       std::vector<uint8_t>& coded, OptimiseReport& report) {
+  CodecPipeline pipeline;
+  if (Status analysed = analyseBitmap(picture, AnalysisStage::ModelBuilt, pipeline); !analysed) {
+    return analysed;
   }
-  return readBytes(file.path(), coded);
+  if (settings.tonesOnly) {
+    if (Status selected = pipeline.select(choice); !selected) return selected;
+  }
+  if (Status optimised = pipeline.optimise(settings, report); !optimised) return optimised;
+  return writeCoded(pipeline, coded);
 }
 
 Status decodeCodedFile(std::span<const uint8_t> coded, Solver solver, Plane<uint8_t>& image) {

@@ -1,6 +1,6 @@
 #ifndef FILAMORPH_PYTHON_CODECCALLS_H
 #define FILAMORPH_PYTHON_CODECCALLS_H
-// The module's four calls on plain C++ values, through the pipeline driver the command line uses.
+// The module's calls on plain C++ values, through the pipeline driver the command line uses.
 
 #include <cstdint>
 #include <span>
@@ -22,6 +22,12 @@ namespace filamorph::python {
 
 // encode: Open Image to Obtain Filamorph, the selection, Compress to File.
 Status encodePicture(const Bitmap& picture, const ContourChoice& choice, std::vector<uint8_t>& coded);
+
+// encode with the optimising encoder in place of the selection, as `encode
+// --optimise`; with settings.tonesOnly after the selection, as `encode
+// --optimise --tones-only`.
+Status optimisePicture(const Bitmap& picture, const OptimiseSettings& settings, const ContourChoice& choice,
+                       std::vector<uint8_t>& coded, OptimiseReport& report);
 
 // decode: Open Coded Image and Reconstruct, by the exact sweeps or the
 // converged fill-in, with a dither generator that starts at 1.

@@ -6,11 +6,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/BuildVersion.h"
+#include "base/TextFormat.h"
+#include "commands/RateTargetOutcome.h"
 #include "python/CodecCalls.h"
 #include "python/NumpyConversion.h"
 
@@ -74,16 +77,64 @@ std::span<const uint8_t> spanOf(const std::string& bytes) {
   return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
-py::bytes encode(const py::handle& image, const std::optional<int64_t>& keep, const std::array<double, 3>& weights) {
+// What optimise=True aims at: at most one target, each a positive finite number.
+RateTarget targetOf(const std::optional<int64_t>& size, const std::optional<double>& bitsPerPixel,
+                    const std::optional<double>& psnr, const std::optional<double>& multiplier) {
+  const int given = size.has_value() + bitsPerPixel.has_value() + psnr.has_value() + multiplier.has_value();
+  if (given > 1) throw py::value_error("give at most one of target_size, target_bpp, target_psnr and multiplier");
+  if (size) {
+    if (*size <= 0) throw py::value_error("target_size must be a whole number of bytes from 1 up");
+    return RateTarget::bytes(static_cast<double>(*size));
+  }
+  const auto positive = [](const char* name, double value) {
+    if (!std::isfinite(value) || value <= 0.0)
+      throw py::value_error(std::string(name) + " must be a positive finite number");
+    return value;
+  };
+  if (bitsPerPixel) return RateTarget::bitsPerPixel(positive("target_bpp", *bitsPerPixel));
+  if (psnr) return RateTarget::psnr(positive("target_psnr", *psnr));
+  if (multiplier) return RateTarget::multiplier(positive("multiplier", *multiplier));
+  return RateTarget{};
+}
+
+// A target that could not be reached is a warning, as the command line's
+// stderr line is: the bytes are still the nearest choice.
+void warnOfMissedTarget(const OptimiseSettings& settings, const OptimiseReport& report) {
+  if (settings.tonesOnly || rateTargetMet(settings.target, report)) return;
+  const std::string message =
+      format("the target could not be reached: the nearest choice is %ju bytes (%.3f bpp, %.2f dB)",
+             static_cast<std::uintmax_t>(report.bytes), report.bitsPerPixel, report.expectedPsnr);
+  if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+}
+
+py::bytes encode(const py::handle& image, const std::optional<int64_t>& keep, const std::array<double, 3>& weights,
+                 bool optimise, const std::optional<int64_t>& targetSize, const std::optional<double>& targetBpp,
+                 const std::optional<double>& targetPsnr, const std::optional<double>& multiplier, bool tonesOnly) {
   const Bitmap picture = bitmapOf(image);
+  const bool aimed = targetSize || targetBpp || targetPsnr || multiplier;
+  if ((aimed || tonesOnly) && !optimise) {
+    throw py::value_error(
+        "target_size, target_bpp, target_psnr, multiplier and tones_only choose how to optimise: give optimise=True");
+  }
+  if (aimed && tonesOnly) throw py::value_error("tones_only keeps the file's size: it takes no target");
   const ContourChoice choice = choiceOf(keep, weights);
+  if (optimise && !tonesOnly && !(choice == ContourChoice{})) {
+    throw py::value_error(
+        "keep and weights choose the perceptual selection, which optimise=True replaces unless tones_only=True");
+  }
+  OptimiseSettings settings;
+  settings.target = targetOf(targetSize, targetBpp, targetPsnr, multiplier);
+  settings.tonesOnly = tonesOnly;
   std::vector<uint8_t> coded;
+  OptimiseReport report;
   Status status;
   {
     py::gil_scoped_release unlocked;
-    status = encodePicture(picture, choice, coded);
+    status =
+        optimise ? optimisePicture(picture, settings, choice, coded, report) : encodePicture(picture, choice, coded);
   }
   require(status);
+  if (optimise) warnOfMissedTarget(settings, report);
   return py::bytes(reinterpret_cast<const char*>(coded.data()), coded.size());
 }
 
@@ -143,9 +194,15 @@ PYBIND11_MODULE(filamorph, module) {
                                              filamorph::kDefaultSelectionWeights.curvature,
                                              filamorph::kDefaultSelectionWeights.contrast};
   module.def("encode", &encode, "image"_a, "keep"_a = filamorph::kFileContourLimit, "weights"_a = defaultWeights,
+             "optimise"_a = false, "target_size"_a = py::none(), "target_bpp"_a = py::none(),
+             "target_psnr"_a = py::none(), "multiplier"_a = py::none(), "tones_only"_a = false,
              "Code a uint8 image (2-D gray plane, or H x W x 3 RGB converted with the 24-bit import weights) into "
              "the bytes of a .flm file, as `filamorph encode --keep KEEP --weights L,C,K`; keep=None keeps every "
-             "contour (`--keep all`).");
+             "contour (`--keep all`). optimise=True runs the optimising encoder instead of the selection, as "
+             "`filamorph encode --optimise`, aiming at one of target_size (bytes), target_bpp, target_psnr (dB of "
+             "the converged reconstruction) or multiplier; a target it cannot reach gives the nearest choice and a "
+             "RuntimeWarning saying what that is. tones_only=True (with optimise=True) optimises only the stored "
+             "gray values of the keep selection, as `--optimise --tones-only`: the plain file's size.");
   module.def("decode", &decode, "data"_a, "solver"_a = "exact",
              "Rebuild the 2-D uint8 image of coded bytes, as `filamorph decode`. The dither generator starts at 1 "
              "on every call.");

@@ -118,7 +118,7 @@ TEST(ToneSolve, MatchesDenseLeastSquaresAndItsRounding) {
 
   const std::vector<double> dense = denseTones(layout, groups, grid, target);
   LinearFillIn fill(layout.mask, kReconstructParameters.plateWeight, 1);
-  ToneSolver solver(layout, groups, fill, target);
+  ToneSolver solver(layout, groups, fill, target, kToneSolveTolerance);
   std::vector<double> tones(dense.size(), 0.0);
   solver.improve(tones, 200, 1e-9);
   // The inner solves stop at kToneSolveTolerance, which leaves the tones a

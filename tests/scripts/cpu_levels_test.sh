@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The tool at each vector level writes the same bytes and prints the same
-# statistics: encode, every dump and both decoders on a photograph. --version
-# names the level in use, and a FILAMORPH_CPU that names no level warns and
-# runs at the processor's level.
+# statistics: encode (plain and --optimise), every dump and both decoders on
+# a photograph. --version names the level in use, and a FILAMORPH_CPU that
+# names no level warns and runs at the processor's level.
 # Usage: cpu_levels_test.sh FILAMORPH_PROGRAM SOURCE_DIR LEVEL...
 set -euo pipefail
 program=$1
@@ -27,6 +27,7 @@ run_at() {
     exit 1
   fi
   "$program" encode "$photograph" "$out/photograph.flm" 2>"$out/encode.txt"
+  "$program" encode --optimise "$photograph" "$out/optimised.flm" 2>"$out/optimised.txt"
   for plane in gray edges smoothed depth sparseness; do
     "$program" dump "$plane" "$photograph" "$out/$plane.pgm"
   done
