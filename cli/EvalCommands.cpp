@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -13,9 +16,13 @@
 #include <vector>
 
 #include "base/StatusError.h"
+#include "base/TextFormat.h"
 #include "cli/ExitCodes.h"
 #include "cli/OutputFile.h"
 #include "cli/SelectionOptions.h"
+#include "evaluation/CurveEvaluation.h"
+#include "evaluation/CurveReport.h"
+#include "evaluation/CurveTable.h"
 #include "evaluation/EvaluationBatch.h"
 #include "evaluation/Report.h"
 #include "evaluation/ResultFiles.h"
@@ -46,6 +53,11 @@ struct EvalArguments {
   std::string solver = kBothSolvers;
   std::string shard;
   std::string out;
+  bool curve = false;
+  std::string targets;
+  // Whether --keep and --solver were given, rather than left at their defaults.
+  bool keepGiven = false;
+  bool solverGiven = false;
 };
 
 struct ReportArguments {
@@ -90,29 +102,36 @@ void makeFolder(const std::string& folder, const std::string& what) {
   }
 }
 
+// What present() shows of a batch of results.
+struct Presentation {
+  std::string table;
+  std::function<std::string()> csv;
+  std::function<Status(const std::string& page)> report;
+};
+
 // The table on stdout, the CSV and the report page as asked, then the exit
 // status of the first image that could not be measured.
-void present(const std::vector<evaluation::ImageEvaluation>& results, const evaluation::EvaluationSettings& settings,
-             const std::string& csv, const std::string& report, const GlobalOptions& options) {
+template <typename Result>
+void present(const std::vector<Result>& results, const Presentation& presentation, const std::string& csv,
+             const std::string& report, const GlobalOptions& options) {
   // With the CSV on standard output the table goes to stderr, as statistics do.
-  const std::string table = evaluation::formatTable(results);
   if (csv == "-") {
-    options.statistic(table);
+    options.statistic(presentation.table);
   } else {
-    std::fputs(table.c_str(), stdout);
+    std::fputs(presentation.table.c_str(), stdout);
     std::fflush(stdout);
   }
-  if (!csv.empty()) writeTextOutput(csv, evaluation::formatCsv(results));
+  if (!csv.empty()) writeTextOutput(csv, presentation.csv());
   if (!report.empty()) {
     const std::string page = (std::filesystem::path(report) / "report.html").string();
-    const Status written = evaluation::writeReport(page, results, settings);
+    const Status written = presentation.report(page);
     if (!written) throw StatusError(ErrorKind::InputOutput, written.message());
     options.statistic("report: " + page);
   }
 
   std::size_t failed = 0;
-  const evaluation::ImageEvaluation* first = nullptr;
-  for (const evaluation::ImageEvaluation& result : results) {
+  const Result* first = nullptr;
+  for (const Result& result : results) {
     if (result.ok()) continue;
     ++failed;
     if (!first) first = &result;
@@ -121,6 +140,65 @@ void present(const std::vector<evaluation::ImageEvaluation>& results, const eval
     throw StatusError(first->failure, std::to_string(failed) + " of " + std::to_string(results.size()) +
                                           " images could not be measured; first: " + first->name + ": " + first->error);
   }
+}
+
+void present(const std::vector<evaluation::ImageEvaluation>& results, const evaluation::EvaluationSettings& settings,
+             const std::string& csv, const std::string& report, const GlobalOptions& options) {
+  const Presentation presentation{
+      evaluation::formatTable(results), [&] { return evaluation::formatCsv(results); },
+      [&](const std::string& page) { return evaluation::writeReport(page, results, settings); }};
+  present(results, presentation, csv, report, options);
+}
+
+// --targets: bits per pixel, comma-separated, each a number above 0; rising, each once.
+std::vector<double> parseTargets(const std::string& text) {
+  std::vector<double> targets;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    double target = 0.0;
+    const char* begin = text.data() + from;
+    const char* end = text.data() + comma;
+    const auto [stop, error] = std::from_chars(begin, end, target);
+    if (begin == end || error != std::errc() || stop != end || !std::isfinite(target) || target <= 0.0) {
+      throw StatusError(ErrorKind::InvalidArgument,
+                        "--targets: \"" + std::string(begin, end) + "\" is not a rate (bits per pixel above 0)");
+    }
+    targets.push_back(target);
+    from = comma + 1;
+  }
+  std::sort(targets.begin(), targets.end());
+  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+  return targets;
+}
+
+// eval --curve: the rate-distortion curves of every image, their table, CSV and report.
+void runCurves(const EvalArguments& arguments, const std::vector<std::string>& images, const ContourChoice& selection,
+               const GlobalOptions& options) {
+  if (!arguments.out.empty()) {
+    throw StatusError(ErrorKind::InvalidArgument, "--out: result files hold eval's own measurements, not --curve's");
+  }
+  if (arguments.keepGiven) {
+    throw StatusError(ErrorKind::InvalidArgument,
+                      "--keep: --curve codes the default encoder at --keep 8 to all; give --weights only");
+  }
+  evaluation::CurveSettings settings;
+  settings.choice = selection;
+  if (!arguments.targets.empty()) settings.targets = parseTargets(arguments.targets);
+  // The curves are the converged fill-in's; --solver exact or both adds the sweeps.
+  settings.exactSolver = arguments.solverGiven && parseSolver(arguments.solver) != Solver::Converged;
+  if (!arguments.csv.empty()) checkFileOutput(arguments.csv);
+  if (!arguments.report.empty()) makeFolder(arguments.report, "report");
+
+  std::vector<evaluation::ImageCurves> results;
+  {
+    BatchProgressBar bar(!options.quiet, images.size());
+    results = evaluation::evaluateCurveImages(images, settings, arguments.jobs, bar.callback());
+  }
+  const Presentation presentation{
+      evaluation::formatCurveTable(results), [&] { return evaluation::formatCurveCsv(results); },
+      [&](const std::string& page) { return evaluation::writeCurveReport(page, results, settings); }};
+  present(results, presentation, arguments.csv, arguments.report, options);
 }
 
 void run(const EvalArguments& arguments, const GlobalOptions& options) {
@@ -138,6 +216,11 @@ void run(const EvalArguments& arguments, const GlobalOptions& options) {
   }
   std::vector<std::string> images;
   for (std::size_t position : positions) images.push_back(arguments.images[position]);
+  if (arguments.curve) {
+    runCurves(arguments, images, selection, options);
+    return;
+  }
+  if (!arguments.targets.empty()) throw StatusError(ErrorKind::InvalidArgument, "--targets: give --curve as well");
   if (!arguments.csv.empty()) checkFileOutput(arguments.csv);
   if (!arguments.report.empty()) makeFolder(arguments.report, "report");
   if (!arguments.out.empty()) makeFolder(arguments.out, "results");
@@ -227,7 +310,24 @@ void addEvalCommand(CommandLine& line) {
                   "Also write each image's results into DIR, one file set per image written whole, for "
                   "filamorph report; jobs may share DIR. Measures the report's pictures and rate curves")
       ->type_name("DIR");
-  line.setAction(command, [arguments, &options = line.options()] { run(*arguments, options); });
+  command.add_flag("--curve", arguments->curve,
+                   "Measure rate-distortion curves instead: the default encoder over --keep 8 to all, the "
+                   "optimising encoder and JPEG 2000 at each target rate, JPEG at every quality, all rebuilt by "
+                   "the converged fill-in; one CSV line per operating point; Bjontegaard figures of the "
+                   "optimising encoder against the others");
+  std::string defaultTargets;
+  for (double target : evaluation::defaultCurveTargets()) {
+    defaultTargets += (defaultTargets.empty() ? "" : ",") + format("%g", target);
+  }
+  command
+      .add_option("--targets", arguments->targets,
+                  "The target rates of --curve in bits per pixel (default " + defaultTargets + ")")
+      ->type_name("BPP,...");
+  line.setAction(command, [arguments, &command, &options = line.options()] {
+    arguments->keepGiven = command.count("--keep") > 0;
+    arguments->solverGiven = command.count("--solver") > 0;
+    run(*arguments, options);
+  });
   addReportCommand(line);
 }
 

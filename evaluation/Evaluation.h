@@ -11,6 +11,7 @@
 
 #include "base/Status.h"
 #include "commands/CodecPipeline.h"
+#include "evaluation/MeasuredImage.h"
 #include "image/Plane.h"
 
 namespace filamorph::evaluation {
@@ -50,27 +51,15 @@ struct ReportPictures {
   Plane<uint8_t> jpeg;            // the JPEG of matched size, decoded
 };
 
-struct ImageEvaluation {
-  std::string name;   // the path as given
-  std::string build;  // versionText() of the program that measured it
-  int32_t width = 0;
-  int32_t height = 0;
-  ErrorKind failure = ErrorKind::None;
-  std::string error;
+struct ImageEvaluation : MeasuredImage {
   CodecPoint codec;
   JpegPoint jpeg;  // the quality whose file size is closest to codec.bytes
   StageTimes times;
-  // Texts the codec showed while this image was measured (e.g. contours
-  // left out of a file), when a MessageRoute is installed; the temporary
-  // coded files are named by their keep value.
-  std::vector<std::string> messages;
 
   // Only with EvaluationSettings::withReport.
   std::optional<ReportPictures> pictures;
   std::vector<CodecPoint> rateCurve;  // one point per rateChoices entry
   std::vector<JpegPoint> jpegCurve;   // rising qualities, up to past the codec's largest file
-
-  bool ok() const { return failure == ErrorKind::None; }
 };
 
 struct EvaluationSettings {
@@ -87,6 +76,9 @@ struct EvaluationSettings {
   // The points of the rate-distortion curve (with the report only).
   std::vector<ContourChoice> rateChoices;
 };
+
+// The rate of a file of bytes coding image.
+double bitsPerPixel(uint64_t bytes, const Plane<uint8_t>& image);
 
 // The keep values of the report's rate curve: 8, 16, 32, 64, 128, 255 and
 // all, with the weights of base.

@@ -76,6 +76,54 @@ LabelBox placeLabel(double x, double y, const std::string& text, std::vector<Lab
   return candidates[0];
 }
 
+// A tick of an axis: where it is drawn (pixels) and its label.
+struct Tick {
+  double at;
+  std::string label;
+};
+
+template <typename ToPixel>
+std::vector<Tick> linearTicks(const Axis& axis, ToPixel toPixel) {
+  const int decimals = decimalsFor(axis.step);
+  std::vector<Tick> ticks;
+  for (double tick = axis.low; tick <= axis.high + axis.step * 1e-6; tick += axis.step) {
+    ticks.push_back({toPixel(tick), format("%.*f", decimals, tick)});
+  }
+  return ticks;
+}
+
+// The picture's frame: the plot area (its top at top, leaving room above it
+// when below kTop, as the picture grows by as much), the grid at the ticks
+// with their labels, and the titles of the axes (PSNR upwards).
+std::string frameSvg(const std::vector<Tick>& xTicks, const std::vector<Tick>& yTicks, const std::string& xTitle,
+                     double top = kTop) {
+  const double plotWidth = kWidth - kLeft - kRight;
+  const double plotHeight = kHeight - kTop - kBottom;
+  const double height = kHeight - kTop + top;
+  std::string svg = format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %.0f %.0f\" width=\"%.0f\" height=\"%.0f\" "
+      "font-family=\"sans-serif\" font-size=\"12\" role=\"img\" aria-label=\"rate-distortion plot\">\n",
+      kWidth, height, kWidth, height);
+  svg += format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#fff\" stroke=\"#999\"/>\n", kLeft,
+                top, plotWidth, plotHeight);
+  for (const Tick& tick : xTicks) {
+    svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e4e4e4\"/>"
+                  "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#444\">%s</text>\n",
+                  tick.at, top, tick.at, top + plotHeight, tick.at, top + plotHeight + 16, tick.label.c_str());
+  }
+  for (const Tick& tick : yTicks) {
+    svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e4e4e4\"/>"
+                  "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"#444\">%s</text>\n",
+                  kLeft, tick.at, kLeft + plotWidth, tick.at, kLeft - 6, tick.at + 4, tick.label.c_str());
+  }
+  svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#222\">%s</text>\n",
+                kLeft + plotWidth / 2, height - 14, xTitle.c_str());
+  svg += format("<text transform=\"translate(16 %.1f) rotate(-90)\" text-anchor=\"middle\" fill=\"#222\">"
+                "PSNR (dB)</text>\n",
+                top + plotHeight / 2);
+  return svg;
+}
+
 }  // namespace
 
 std::string ratePlotSvg(const std::vector<CodecPoint>& codec, const std::vector<JpegPoint>& jpeg,
@@ -113,30 +161,7 @@ std::string ratePlotSvg(const std::vector<CodecPoint>& codec, const std::vector<
   auto px = [&](double rate) { return kLeft + x.fraction(rate) * plotWidth; };
   auto py = [&](double quality) { return kTop + (1.0 - y.fraction(quality)) * plotHeight; };
 
-  std::string svg = format(
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %.0f %.0f\" width=\"%.0f\" height=\"%.0f\" "
-      "font-family=\"sans-serif\" font-size=\"12\" role=\"img\" aria-label=\"rate-distortion plot\">\n",
-      kWidth, kHeight, kWidth, kHeight);
-  svg += format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#fff\" stroke=\"#999\"/>\n", kLeft,
-                kTop, plotWidth, plotHeight);
-
-  const int xDecimals = decimalsFor(x.step);
-  for (double tick = x.low; tick <= x.high + x.step * 1e-6; tick += x.step) {
-    svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e4e4e4\"/>"
-                  "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#444\">%.*f</text>\n",
-                  px(tick), kTop, px(tick), kTop + plotHeight, px(tick), kTop + plotHeight + 16, xDecimals, tick);
-  }
-  const int yDecimals = decimalsFor(y.step);
-  for (double tick = y.low; tick <= y.high + y.step * 1e-6; tick += y.step) {
-    svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e4e4e4\"/>"
-                  "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"#444\">%.*f</text>\n",
-                  kLeft, py(tick), kLeft + plotWidth, py(tick), kLeft - 6, py(tick) + 4, yDecimals, tick);
-  }
-  svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#222\">bits per pixel</text>\n",
-                kLeft + plotWidth / 2, kHeight - 14);
-  svg += format("<text transform=\"translate(16 %.1f) rotate(-90)\" text-anchor=\"middle\" fill=\"#222\">"
-                "PSNR (dB)</text>\n",
-                kTop + plotHeight / 2);
+  std::string svg = frameSvg(linearTicks(x, px), linearTicks(y, py), "bits per pixel");
 
   auto polyline = [&](const std::vector<std::pair<double, double>>& line, const char* colour) {
     if (line.size() < 2) return;
@@ -204,6 +229,130 @@ std::string ratePlotSvg(const std::vector<CodecPoint>& codec, const std::vector<
         "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>"
         "<text x=\"%.1f\" y=\"%.1f\">Filamorph, converged fill-in</text>\n",
         legendX + 8, legendY + 50, legendX + 30, legendY + 50, kConvergedColour, legendX + 36, legendY + 54);
+  }
+  svg += "</svg>\n";
+  return svg;
+}
+
+namespace {
+
+// Ticks at 1, 2 and 5 times the powers of ten within the range, or at every
+// whole multiple of them where that gives fewer than three.
+std::vector<double> logarithmicTicks(double low, double high) {
+  std::vector<double> ticks;
+  for (const std::vector<double>& mantissas :
+       {std::vector<double>{1, 2, 5}, std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}}) {
+    ticks.clear();
+    for (double power = std::pow(10.0, std::floor(std::log10(low))); power <= high; power *= 10.0) {
+      for (double mantissa : mantissas) {
+        const double tick = mantissa * power;
+        if (tick >= low && tick <= high) ticks.push_back(tick);
+      }
+    }
+    if (ticks.size() >= 3) break;
+  }
+  return ticks;
+}
+
+// The marker's opening element (a tooltip may follow before markerEnd).
+std::string markerStart(PlotCurve::Marker marker, double x, double y, const std::string& colour) {
+  switch (marker) {
+    case PlotCurve::Marker::Square:
+      return format("<rect x=\"%.1f\" y=\"%.1f\" width=\"7\" height=\"7\" fill=\"%s\">", x - 3.5, y - 3.5,
+                    colour.c_str());
+    case PlotCurve::Marker::Diamond:
+      return format("<path d=\"M%.1f %.1fl5 5l-5 5l-5 -5z\" fill=\"%s\">", x, y - 5, colour.c_str());
+    case PlotCurve::Marker::Triangle:
+      return format("<path d=\"M%.1f %.1fl5 9h-10z\" fill=\"%s\">", x, y - 5, colour.c_str());
+    case PlotCurve::Marker::Circle:
+      break;
+  }
+  return format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\">", x, y, colour.c_str());
+}
+
+const char* markerEnd(PlotCurve::Marker marker) {
+  switch (marker) {
+    case PlotCurve::Marker::Square:
+      return "</rect>";
+    case PlotCurve::Marker::Diamond:
+    case PlotCurve::Marker::Triangle:
+      return "</path>";
+    case PlotCurve::Marker::Circle:
+      break;
+  }
+  return "</circle>";
+}
+
+}  // namespace
+
+std::string curvePlotSvg(const std::vector<PlotCurve>& curves) {
+  // Each curve's drawable points with their labels, in rising rate.
+  std::vector<std::vector<std::pair<RatePoint, std::string>>> lines;
+  double minRate = INFINITY;
+  double maxRate = -INFINITY;
+  double minQuality = INFINITY;
+  double maxQuality = -INFINITY;
+  for (const PlotCurve& curve : curves) {
+    auto& line = lines.emplace_back();
+    for (std::size_t i = 0; i < curve.points.size(); ++i) {
+      const RatePoint& p = curve.points[i];
+      if (!(std::isfinite(p.psnr) && std::isfinite(p.rate) && p.rate > 0.0)) continue;
+      line.emplace_back(p, i < curve.labels.size() ? curve.labels[i] : std::string());
+      minRate = std::min(minRate, p.rate);
+      maxRate = std::max(maxRate, p.rate);
+      minQuality = std::min(minQuality, p.psnr);
+      maxQuality = std::max(maxQuality, p.psnr);
+    }
+    std::stable_sort(line.begin(), line.end(),
+                     [](const auto& a, const auto& b) { return a.first.rate < b.first.rate; });
+  }
+  if (!std::isfinite(minRate)) {
+    minRate = 0.1;
+    maxRate = 1.0;
+    minQuality = maxQuality = 0.0;
+  }
+  // A little room beyond the outermost points, on the logarithmic scale.
+  const double lowRate = minRate / 1.15;
+  const double highRate = maxRate * 1.15;
+  const Axis y = Axis::around(std::floor(minQuality - 0.5), std::ceil(maxQuality + 0.5), false);
+
+  // The legend goes above the plot area, two curves to a row, so that it covers no point.
+  constexpr double kLegendLine = 18.0;
+  constexpr double kLegendColumn = 300.0;
+  const auto legendRows = static_cast<double>((curves.size() + 1) / 2);
+  const double top = kTop + kLegendLine * legendRows;
+  const double plotWidth = kWidth - kLeft - kRight;
+  const double plotHeight = kHeight - kTop - kBottom;
+  auto px = [&](double rate) { return kLeft + std::log(rate / lowRate) / std::log(highRate / lowRate) * plotWidth; };
+  auto py = [&](double quality) { return top + (1.0 - y.fraction(quality)) * plotHeight; };
+
+  std::vector<Tick> xTicks;
+  for (double tick : logarithmicTicks(lowRate, highRate)) xTicks.push_back({px(tick), format("%g", tick)});
+  std::string svg = frameSvg(xTicks, linearTicks(y, py), "bits per pixel (logarithmic scale)", top);
+
+  for (std::size_t c = 0; c < curves.size(); ++c) {
+    const PlotCurve& curve = curves[c];
+    if (lines[c].size() >= 2) {
+      svg += format("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"2\" points=\"", curve.colour.c_str());
+      for (const auto& [p, label] : lines[c]) svg += format("%.1f,%.1f ", px(p.rate), py(p.psnr));
+      svg += "\"/>\n";
+    }
+    for (const auto& [p, label] : lines[c]) {
+      svg += markerStart(curve.marker, px(p.rate), py(p.psnr), curve.colour);
+      svg += format("<title>%s%s%s: %.3f bpp, %.2f dB</title>", curve.name.c_str(), label.empty() ? "" : ", ",
+                    label.c_str(), p.rate, p.psnr);
+      svg += std::string(markerEnd(curve.marker)) + "\n";
+    }
+  }
+
+  for (std::size_t c = 0; c < curves.size(); ++c) {
+    const PlotCurve& curve = curves[c];
+    const double x = kLeft + kLegendColumn * static_cast<double>(c % 2);
+    const double lineY = kTop / 2 + kLegendLine * static_cast<double>(c / 2);
+    svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>", x, lineY,
+                  x + 26, lineY, curve.colour.c_str());
+    svg += markerStart(curve.marker, x + 13, lineY, curve.colour) + markerEnd(curve.marker);
+    svg += format("<text x=\"%.1f\" y=\"%.1f\">%s</text>\n", x + 34, lineY + 4, curve.name.c_str());
   }
   svg += "</svg>\n";
   return svg;

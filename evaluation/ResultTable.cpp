@@ -1,29 +1,13 @@
 #include "evaluation/ResultTable.h"
+
 #include "base/TextFormat.h"
+#include "evaluation/TableFields.h"
 
 #include <algorithm>
 #include <cinttypes>
-#include <cmath>
 
 namespace filamorph::evaluation {
 namespace {
-
-// A measure with a fixed number of decimals, or "inf" / "nan".
-std::string decimal(double value, int decimals) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  return format("%.*f", decimals, value);
-}
-
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
 
 std::size_t nameWidth(const std::vector<ImageEvaluation>& results) {
   std::size_t width = 5;  // "image"
@@ -63,15 +47,7 @@ std::string formatTable(const std::vector<ImageEvaluation>& results) {
                     t.detection, t.tracing, t.model, t.writing, t.reading, t.reconstruction, t.convergedReconstruction);
   }
 
-  bool heading = false;
-  for (const ImageEvaluation& r : results) {
-    for (const std::string& message : r.messages) {
-      if (!heading) table += "\nCodec messages:\n";
-      heading = true;
-      table += r.name + ": " + message + "\n";
-    }
-  }
-  return table;
+  return table + messageLines(results, "Codec messages:");
 }
 
 std::string csvHeader() {

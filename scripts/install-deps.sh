@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev libpng-dev libturbojpeg0-dev libssl-dev python3-dev pybind11-dev python3-numpy
+          libcli11-dev libpng-dev libturbojpeg0-dev libopenjp2-7-dev libssl-dev python3-dev pybind11-dev python3-numpy
           python3-pytest python3-venv python3-setuptools python3-wheel xvfb openbox xdotool x11-utils
           imagemagick "$@")
 missing=()
