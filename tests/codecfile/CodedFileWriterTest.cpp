@@ -82,6 +82,47 @@ TEST_F(CodedFileWriterTest, ThreePointContourIsTwentyNineBytesAndReadsBack) {
   EXPECT_EQ(reader.symbolRanks, coder.symbolRanks);
 }
 
+// The three-point model with the contour's own extent and weight steps: the
+// size and contour segments as above, then per step one record for its run
+// of points (step 0: one for all, its base level in 8 bits).
+TEST_F(CodedFileWriterTest, ContourStepsWriteOneRecordPerRunAndReadBack) {
+  struct Case {
+    int32_t step;
+    Bytes bytes;
+  };
+  const Bytes segments{0xFF, 0xD0, 0x03, 0x93, 0xFE, 0x40, 0x05, 0x7C, 0x6C, 0x60, 0x81, 0x3F, 0xE0, 0x00};
+  const auto with = [&](Bytes tail) {
+    Bytes all = segments;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  // Step 0: S 00000000, pair 00001 00001, T 00000000, a 10000000, b 10000000, c 11100100.
+  // Step 2: S 00000010, pairs of points 0 and 2, T 00000010, two triples with c 011100100.
+  for (const Case& c : {Case{0, with({0x02, 0x10, 0x08, 0x08, 0x0E, 0x40})},
+                        Case{2, with({0x82, 0x10, 0x84, 0x0A, 0x02, 0x01, 0xC9, 0x01, 0x00, 0xE4, 0x00})}}) {
+    SCOPED_TRACE(c.step);
+    ContourCoder coder;
+    buildThreePointModel(coder);
+    coder.contours[0].extentStep = c.step;
+    coder.contours[0].weightStep = c.step;
+    ASSERT_TRUE(coder.writeCodedFile(path("steps.flm")));
+    EXPECT_EQ(readBytes(path("steps.flm")), c.bytes);
+
+    ContourCoder reader;
+    ASSERT_TRUE(reader.readCodedFile(path("steps.flm")));
+    ASSERT_EQ(reader.contourCount, 1);
+    EXPECT_EQ(reader.contours[0].extentStep, c.step);
+    EXPECT_EQ(reader.contours[0].weightStep, c.step);
+    for (const ContourPoint& point : reader.contours[0].points) {
+      EXPECT_EQ(point.leftExtent, 1);
+      EXPECT_EQ(point.baseLevel, 100.0f);
+    }
+    // The model read writes back as the same file.
+    ASSERT_TRUE(reader.writeCodedFile(path("again.flm")));
+    EXPECT_EQ(readBytes(path("again.flm")), c.bytes);
+  }
+}
+
 TEST_F(CodedFileWriterTest, TwoPointContourHasNoChainAndReadsBackAsTwoPoints) {
   ContourCoder coder;
   setSize(coder, 8, 8);
