@@ -1,10 +1,10 @@
 #include "app/SelectionMeasure.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <vector>
 
-#include "codecfile/BitFile.h"
+#include "codecfile/CodedBytes.h"
 #include "commands/CommandParameters.h"
 #include "contours/ContourCoder.h"
 #include "evaluation/Metrics.h"
@@ -17,36 +17,6 @@ template <typename T>
 void copyPlane(const Plane<T>& from, Plane<T>& to) {
   to.allocate(from.rows(), from.cols());
   std::copy_n(from.data(), from.size(), to.data());
-}
-
-// A model in memory as a file would carry it, with its size in bytes.
-struct CodedBytes {
-  char* data = nullptr;
-  std::size_t length = 0;
-  CodedBytes() = default;
-  CodedBytes(const CodedBytes&) = delete;
-  CodedBytes& operator=(const CodedBytes&) = delete;
-  ~CodedBytes() { std::free(data); }
-};
-
-bool writeInMemory(ContourCoder& coder, CodedBytes& bytes, ContourCoder::CodedFileSummary& summary) {
-  std::FILE* sink = open_memstream(&bytes.data, &bytes.length);
-  BitFile file;
-  if (!file.openStream(sink, true)) return false;
-  if (!coder.writeCodedStream(file, "selection", &summary)) return false;
-  return file.closeFile();
-}
-
-bool readFromMemory(const CodedBytes& bytes, ContourCoder& decoded) {
-  std::FILE* source = fmemopen(bytes.data, bytes.length, "rb");
-  BitFile file;
-  if (!file.openStream(source, false)) return false;
-  // No user reads messages on this thread: an unknown segment is refused.
-  CodedFileReading reading;
-  reading.unknownSegmentIsMalformed = true;
-  const bool read = decoded.readCodedStream(file, "selection", reading).ok();
-  file.closeFile();
-  return read;
 }
 
 }  // namespace
@@ -157,12 +127,12 @@ void SelectionMeasure::run(Request& request) {
     coder.contours[i].rank = request.ranks[i];
   }
 
-  CodedBytes bytes;
+  std::vector<uint8_t> bytes;
   ContourCoder::CodedFileSummary summary;
-  if (!writeInMemory(coder, bytes, summary) || stale(request)) return;
+  if (!writeCodedBytes(coder, bytes, &summary) || stale(request)) return;
   SelectionMeasurement measurement;
   measurement.contoursWritten = summary.contoursWritten;
-  measurement.bytes = bytes.length;
+  measurement.bytes = bytes.size();
   measurement.width = coder.width;
   measurement.height = coder.height;
 
@@ -170,7 +140,7 @@ void SelectionMeasure::run(Request& request) {
   const ModelReference::Reference* reference = table.reference.get();
   if (reference != nullptr && reference->gray.rows() == coder.rows && reference->gray.cols() == coder.cols) {
     ContourCoder decoded;
-    if (!readFromMemory(bytes, decoded) || stale(request)) return;
+    if (!readCodedBytes(bytes, decoded) || stale(request)) return;
     decoded.computeNormals();
     Reconstructor reconstruction;
     reconstruction.width = reconstruction.cols = decoded.width;

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "codecfile/BitFile.h"
+#include "codecfile/CodedBytes.h"
 #include "contours/ContourCoder.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -20,22 +22,9 @@ using filamorph::fuzz::require;
 
 // Writes the model into memory and reads it back, as a file would travel.
 bool rereadInMemory(ContourCoder& decoded, ContourCoder& reread) {
-  char* buffer = nullptr;
-  std::size_t length = 0;
-  std::FILE* sink = open_memstream(&buffer, &length);
-  if (sink == nullptr) return false;
-  BitFile out;
-  require(out.openStream(sink, true));
-  require(decoded.writeCodedStream(out, "round trip").ok());
-  require(out.closeFile());
-  std::FILE* source = fmemopen(buffer, length, "rb");
-  require(source != nullptr);
-  BitFile in;
-  require(in.openStream(source, false));
-  const bool read = reread.readCodedStream(in, "round trip").ok();
-  in.closeFile();
-  std::free(buffer);
-  return read;
+  std::vector<uint8_t> bytes;
+  require(filamorph::writeCodedBytes(decoded, bytes).ok());
+  return filamorph::readCodedBytes(bytes, reread).ok();
 }
 
 bool samePoint(const ContourPoint& a, const ContourPoint& b) {
