@@ -18,6 +18,7 @@
 #include "codecfile/CodedContourPlan.h"
 #include "codecfile/CodedFileFormat.h"
 #include "optimise/CodedModel.h"
+#include "optimise/RatePath.h"
 #include "optimise/StepError.h"
 #include "optimise/ToneFit.h"
 #include "optimise/ToneSolve.h"
@@ -51,7 +52,6 @@ constexpr ToneEffort kNoEffort{0, 1.0, kToneSolveTolerance, 1};
 constexpr double kLowestMultiplier = 1e-2;
 constexpr double kHighestMultiplier = 1e8;
 constexpr int32_t kRateBisections = 48;
-constexpr int32_t kMostBudgetMoves = 256;
 constexpr int32_t kPsnrTrials = 5;
 // A PSNR target met by less than this needs no further trial.
 constexpr double kPsnrSlack = 0.25;
@@ -59,28 +59,6 @@ constexpr double kPsnrSlack = 0.25;
 double psnrOf(double squaredError, int64_t pixels) {
   const double mse = squaredError / static_cast<double>(pixels);
   return mse > 0.0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : std::numeric_limits<double>::infinity();
-}
-
-// A contour on the ranking's path, with its costs by weight step.
-struct PathContour {
-  int32_t index = 0;    // in the analysed table
-  double missed = 0.0;  // the error along its footprint when it was ranked
-  int32_t points = 0;
-  double chainBits = 0.0;
-  std::array<double, std::size(kWeightSteps)> stepError{};
-};
-
-// The squared error after the first `contours` contours of the path.
-struct PathPoint {
-  int32_t contours = 0;
-  double squaredError = 0.0;
-};
-
-double attributeBits(int32_t points, int32_t step) {
-  const int32_t triples = step <= 0 ? 1 : (points + step - 1) / step;
-  const int32_t tripleBits =
-      codedfile::kWeightBits * 2 + (step <= 0 ? codedfile::kSharedBaseBits : codedfile::kBaseBits);
-  return 8.0 + 2.0 * codedfile::kExtentBits + 8.0 + static_cast<double>(triples) * tripleBits;
 }
 
 // One model and the tones solved for it.
@@ -119,12 +97,8 @@ class Optimiser {
   }
   SolvedModel solve(const ModelChoice& choice, const ToneEffort& effort);
   void rankPath(double stopMultiplier);
-  ModelChoice choiceAt(double multiplier) const;
   uint64_t bytesOf(const ModelChoice& choice) const;
-  double estimatedError(const ModelChoice& choice) const;
   ModelChoice choiceForBytes(uint64_t bytes, double& multiplier);
-  ModelChoice fillBudget(ModelChoice choice, uint64_t bytes) const;
-  double pathError(int32_t contours) const;
   void measureFile(ContourCoder& model);
   SolvedModel finish(const ModelChoice& choice);
   SolvedModel finishForPsnr(double psnr, ModelChoice& choice, double& multiplier);
@@ -137,8 +111,7 @@ class Optimiser {
   int64_t pixels_;
   double sizeBits_;
   std::vector<double> target_;
-  std::vector<PathContour> path_;
-  std::vector<PathPoint> pathPoints_;
+  RatePath path_;
 };
 
 SolvedModel Optimiser::solve(const ModelChoice& choice, const ToneEffort& effort) {
@@ -192,9 +165,8 @@ void Optimiser::rankPath(double stopMultiplier) {
       static_cast<std::size_t>(std::min<int64_t>(codedfile::kMaxContours, static_cast<int64_t>(candidates.size())));
   ModelChoice choice;
   SolvedModel current = solve(choice, kNoEffort);
-  pathPoints_.push_back({0, current.squaredError});
+  path_.start(current.squaredError);
   std::vector<uint8_t> taken(analysed_.contours.size(), 0);
-  double bitsSoFar = 0.0;
   while (path_.size() < limit) {
     struct Score {
       double gainPerBit;
@@ -231,6 +203,7 @@ void Optimiser::rankPath(double stopMultiplier) {
                         return a.gainPerBit != b.gainPerBit ? a.gainPerBit > b.gainPerBit : a.index < b.index;
                       });
     double batchBits = 0.0;
+    std::vector<PathContour> joined;
     for (std::size_t i = 0; i < batch; ++i) {
       const int32_t index = scores[i].index;
       taken[static_cast<std::size_t>(index)] = 1;
@@ -241,15 +214,14 @@ void Optimiser::rankPath(double stopMultiplier) {
           codedPointCount(analysed_.contours[static_cast<std::size_t>(index)], analysed_.rows, analysed_.cols);
       entry.chainBits = sizeBits_ + 3.0 + 2.0 * entry.points;
       batchBits += entry.chainBits + attributeBits(entry.points, 1);
-      path_.push_back(entry);
+      joined.push_back(entry);
       choice.contours.push_back(index);
     }
     std::sort(choice.contours.begin(), choice.contours.end());
     choice.weightSteps.assign(choice.contours.size(), 1);
     const double before = current.squaredError;
     current = solve(choice, kPathEffort);
-    pathPoints_.push_back({static_cast<int32_t>(path_.size()), current.squaredError});
-    bitsSoFar += batchBits;
+    path_.addBatch(std::move(joined), current.squaredError);
     progress(0.7 * static_cast<double>(path_.size()) / static_cast<double>(limit));
     // A batch measured with roughly solved tones can understate its gain: only
     // one far below the multiplier ends the path.
@@ -267,84 +239,12 @@ void Optimiser::rankPath(double stopMultiplier) {
     levelsOf[c].push_back(
         linearLevel(sample, &current.tones[3 * static_cast<std::size_t>(current.groups.groupOfSample[s])]));
   }
-  for (PathContour& entry : path_) {
+  for (PathContour& entry : path_.contours()) {
     const auto at = static_cast<std::size_t>(
         std::lower_bound(choice.contours.begin(), choice.contours.end(), entry.index) - choice.contours.begin());
     for (std::size_t k = 0; k < std::size(kWeightSteps); ++k)
       entry.stepError[k] = stepFitError(samplesOf[at], levelsOf[at], kWeightSteps[k]);
   }
-}
-
-// Within a batch the error falls by each contour's share of the batch's
-// footprint error, in path order: the measured drop spread as the ranking
-// expected it, so that every prefix has its own estimate.
-double Optimiser::pathError(int32_t contours) const {
-  const int32_t count = contours;
-  for (std::size_t i = 1; i < pathPoints_.size(); ++i) {
-    const PathPoint& a = pathPoints_[i - 1];
-    const PathPoint& b = pathPoints_[i];
-    if (count > b.contours) continue;
-    double whole = 0.0;
-    double done = 0.0;
-    for (int32_t k = a.contours; k < b.contours; ++k) {
-      whole += path_[static_cast<std::size_t>(k)].missed;
-      if (k < count) done += path_[static_cast<std::size_t>(k)].missed;
-    }
-    const double share =
-        whole > 0.0 ? done / whole : static_cast<double>(count - a.contours) / (b.contours - a.contours);
-    return a.squaredError + share * (b.squaredError - a.squaredError);
-  }
-  return pathPoints_.back().squaredError;
-}
-
-// The error the path predicts for a choice: the path's at its number of
-// contours, plus what sharing triples costs each contour.
-double Optimiser::estimatedError(const ModelChoice& choice) const {
-  double error = pathError(static_cast<int32_t>(choice.contours.size()));
-  for (std::size_t c = 0; c < choice.contours.size(); ++c) {
-    const auto entry =
-        std::find_if(path_.begin(), path_.end(), [&](const PathContour& p) { return p.index == choice.contours[c]; });
-    const auto step = std::find(std::begin(kWeightSteps), std::end(kWeightSteps), choice.weightSteps[c]);
-    error += entry->stepError[static_cast<std::size_t>(step - std::begin(kWeightSteps))] -
-             entry->stepError[kFinestStepIndex];
-  }
-  return error;
-}
-
-// The prefix of the path and the weight step of each of its contours that
-// minimise the estimated error plus multiplier times the bits.
-ModelChoice Optimiser::choiceAt(double multiplier) const {
-  const double lambda = multiplier;
-  std::vector<int32_t> steps(path_.size(), 1);
-  double best = pathError(0);
-  std::size_t bestCount = 0;
-  double sum = 0.0;
-  for (std::size_t k = 0; k < path_.size(); ++k) {
-    const PathContour& entry = path_[k];
-    double cheapest = std::numeric_limits<double>::infinity();
-    for (std::size_t s = 0; s < std::size(kWeightSteps); ++s) {
-      const double cost = entry.stepError[s] + lambda * attributeBits(entry.points, kWeightSteps[s]);
-      if (cost < cheapest) {
-        cheapest = cost;
-        steps[k] = kWeightSteps[s];
-      }
-    }
-    sum += cheapest + lambda * entry.chainBits;
-    const double total = pathError(static_cast<int32_t>(k + 1)) + sum;
-    if (total < best) {
-      best = total;
-      bestCount = k + 1;
-    }
-  }
-  std::vector<std::pair<int32_t, int32_t>> chosen;
-  for (std::size_t k = 0; k < bestCount; ++k) chosen.emplace_back(path_[k].index, steps[k]);
-  std::sort(chosen.begin(), chosen.end());
-  ModelChoice choice;
-  for (const auto& [index, step] : chosen) {
-    choice.contours.push_back(index);
-    choice.weightSteps.push_back(step);
-  }
-  return choice;
 }
 
 uint64_t Optimiser::bytesOf(const ModelChoice& choice) const {
@@ -359,7 +259,7 @@ uint64_t Optimiser::bytesOf(const ModelChoice& choice) const {
 ModelChoice Optimiser::choiceForBytes(uint64_t bytes, double& multiplier) {
   double low = std::log(kLowestMultiplier);  // large files
   double high = std::log(kHighestMultiplier);
-  ModelChoice best = choiceAt(std::exp(high));
+  ModelChoice best = path_.choiceAt(std::exp(high));
   multiplier = std::exp(high);
   if (bytesOf(best) > bytes) {
     report_.targetReached = false;
@@ -367,7 +267,7 @@ ModelChoice Optimiser::choiceForBytes(uint64_t bytes, double& multiplier) {
   }
   for (int32_t i = 0; i < kRateBisections; ++i) {
     const double middle = 0.5 * (low + high);
-    ModelChoice choice = choiceAt(std::exp(middle));
+    ModelChoice choice = path_.choiceAt(std::exp(middle));
     if (bytesOf(choice) <= bytes) {
       high = middle;
       best = std::move(choice);
@@ -376,70 +276,7 @@ ModelChoice Optimiser::choiceForBytes(uint64_t bytes, double& multiplier) {
       low = middle;
     }
   }
-  return fillBudget(std::move(best), bytes);
-}
-
-// The bytes the bisection's choice leaves under the target, spent greedily:
-// each move gives a kept contour its next finer weight step, or adds the
-// next contour of the path with one triple, whichever saves the most
-// estimated error per bit and still fits. Few contours leave the
-// bisection's choices coarse; this brings the file to within a few bytes.
-ModelChoice Optimiser::fillBudget(ModelChoice choice, uint64_t bytes) const {
-  const auto stepIndex = [](int32_t step) {
-    return static_cast<std::size_t>(std::find(std::begin(kWeightSteps), std::end(kWeightSteps), step) -
-                                    std::begin(kWeightSteps));
-  };
-  const auto positionOf = [&](int32_t index) {
-    return static_cast<std::size_t>(
-        std::find_if(path_.begin(), path_.end(), [&](const PathContour& p) { return p.index == index; }) -
-        path_.begin());
-  };
-  std::vector<uint8_t> tried(path_.size() * std::size(kWeightSteps), 0);
-  for (int32_t move = 0; move < kMostBudgetMoves; ++move) {
-    const uint64_t size = bytesOf(choice);
-    double bestGain = 0.0;
-    ModelChoice bestChoice;
-    std::size_t bestTry = 0;
-    // A finer step for each kept contour.
-    for (std::size_t c = 0; c < choice.contours.size(); ++c) {
-      const std::size_t k = positionOf(choice.contours[c]);
-      const std::size_t from = stepIndex(choice.weightSteps[c]);
-      // kWeightSteps: 0 (one triple) first, then 1, 2, 4, ...: finer is 32 from 0, else the step below.
-      const std::size_t to = from == 0 ? std::size(kWeightSteps) - 1 : from - 1;
-      if (from == kFinestStepIndex || tried[k * std::size(kWeightSteps) + to] != 0) continue;
-      const PathContour& entry = path_[k];
-      const double bits =
-          attributeBits(entry.points, kWeightSteps[to]) - attributeBits(entry.points, kWeightSteps[from]);
-      const double gain = (entry.stepError[from] - entry.stepError[to]) / std::max(bits, 1.0);
-      if (gain > bestGain) {
-        bestGain = gain;
-        bestChoice = choice;
-        bestChoice.weightSteps[c] = kWeightSteps[to];
-        bestTry = k * std::size(kWeightSteps) + to;
-      }
-    }
-    // The next contour of the path.
-    const std::size_t next = choice.contours.size();
-    if (next < path_.size() && tried[next * std::size(kWeightSteps)] == 0) {
-      const PathContour& entry = path_[next];
-      const double bits = entry.chainBits + attributeBits(entry.points, 0);
-      const double gain = (pathError(static_cast<int32_t>(next)) - pathError(static_cast<int32_t>(next + 1)) -
-                           (entry.stepError[0] - entry.stepError[kFinestStepIndex])) /
-                          bits;
-      if (gain > bestGain) {
-        bestGain = gain;
-        bestChoice = choice;
-        const auto at = std::lower_bound(bestChoice.contours.begin(), bestChoice.contours.end(), entry.index);
-        bestChoice.weightSteps.insert(bestChoice.weightSteps.begin() + (at - bestChoice.contours.begin()), 0);
-        bestChoice.contours.insert(at, entry.index);
-        bestTry = next * std::size(kWeightSteps);
-      }
-    }
-    if (bestGain <= 0.0) break;
-    tried[bestTry] = 1;
-    if (bytesOf(bestChoice) <= bytes && bytesOf(bestChoice) >= size) choice = std::move(bestChoice);
-  }
-  return choice;
+  return path_.fillBudget(std::move(best), bytes, [this](const ModelChoice& choice) { return bytesOf(choice); });
 }
 
 // The file's integers of the solved tones, into the solved model's points.
@@ -535,7 +372,7 @@ SolvedModel Optimiser::finishForPsnr(double psnr, ModelChoice& choice, double& m
   double high = std::log(kHighestMultiplier);
   for (int32_t i = 0; i < kRateBisections; ++i) {
     const double middle = 0.5 * (low + high);
-    (estimatedError(choiceAt(std::exp(middle))) <= errorAllowed ? low : high) = middle;
+    (path_.estimatedError(path_.choiceAt(std::exp(middle))) <= errorAllowed ? low : high) = middle;
   }
   double logMultiplier = low;
   std::optional<SolvedModel> best;
@@ -546,7 +383,7 @@ SolvedModel Optimiser::finishForPsnr(double psnr, ModelChoice& choice, double& m
   double previousPsnr = 0.0;
   for (int32_t trial = 0; trial < kPsnrTrials; ++trial) {
     const double trialMultiplier = std::exp(logMultiplier);
-    ModelChoice trialChoice = choiceAt(trialMultiplier);
+    ModelChoice trialChoice = path_.choiceAt(trialMultiplier);
     SolvedModel solved = finish(trialChoice);
     const double reached = report_.expectedPsnr;
     const bool meets = reached >= psnr;
@@ -587,7 +424,7 @@ Status Optimiser::run(ContourCoder& analysed) {
     solved = finishForPsnr(target.value, choice, multiplier);
   } else {
     if (target.kind == RateTargetKind::Multiplier) {
-      choice = choiceAt(multiplier);
+      choice = path_.choiceAt(multiplier);
     } else {
       const double bytes =
           target.kind == RateTargetKind::Bytes ? target.value : target.value * static_cast<double>(pixels_) / 8.0;
