@@ -8,6 +8,7 @@
 #include "commands/CommandParameters.h"
 #include "contours/ContourCoder.h"
 #include "evaluation/Metrics.h"
+#include "optimise/CodedModel.h"
 #include "reconstruct/Reconstructor.h"
 
 namespace filamorph {
@@ -140,17 +141,8 @@ void SelectionMeasure::run(Request& request) {
   const ModelReference::Reference* reference = table.reference.get();
   if (reference != nullptr && reference->gray.rows() == coder.rows && reference->gray.cols() == coder.cols) {
     ContourCoder decoded;
-    if (!readCodedBytes(bytes, decoded) || stale(request)) return;
-    decoded.computeNormals();
     Reconstructor reconstruction;
-    reconstruction.width = reconstruction.cols = decoded.width;
-    reconstruction.height = reconstruction.rows = decoded.height;
-    reconstruction.sweepThreads = 1;
-    reconstruction.allocateModelPlanes();
-    decoded.renderModel(reconstruction.sparsenessPlane, reconstruction.depthPlane);
-    setReconstructParameters(reconstruction);
-    DitherGenerator generator;
-    reconstruction.solveConverged(generator);
+    if (!decodeConverged(bytes, 1, decoded, reconstruction) || stale(request)) return;
     measurement.psnr = evaluation::psnr(reference->gray, reconstruction.grayPlane);
     measurement.referenceName = reference->fileName;
   }

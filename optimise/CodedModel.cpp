@@ -2,11 +2,14 @@
 
 #include <cstddef>
 
+#include "codecfile/CodedBytes.h"
 #include "codecfile/CodedContourPlan.h"
+#include "reconstruct/DitherGenerator.h"
+#include "reconstruct/ReconstructParameters.h"
 
 namespace filamorph {
 
-std::unique_ptr<ContourCoder> decodedModel(const ContourCoder& analysed, const ModelChoice& choice) {
+std::unique_ptr<ContourCoder> codedModel(const ContourCoder& analysed, const ModelChoice& choice) {
   auto model = std::make_unique<ContourCoder>();
   model->width = analysed.width;
   model->height = analysed.height;
@@ -34,8 +37,28 @@ std::unique_ptr<ContourCoder> decodedModel(const ContourCoder& analysed, const M
     model->contours.push_back(std::move(contour));
   }
   model->contourCount = static_cast<int32_t>(model->contours.size());
+  return model;
+}
+
+std::unique_ptr<ContourCoder> decodedModel(const ContourCoder& analysed, const ModelChoice& choice) {
+  std::unique_ptr<ContourCoder> model = codedModel(analysed, choice);
   model->computeNormals();
   return model;
+}
+
+Status decodeConverged(const std::vector<uint8_t>& bytes, int32_t threads, ContourCoder& decoded,
+                       Reconstructor& reconstruction) {
+  if (Status read = readCodedBytes(bytes, decoded); !read) return read;
+  decoded.computeNormals();
+  reconstruction.width = reconstruction.cols = decoded.width;
+  reconstruction.height = reconstruction.rows = decoded.height;
+  reconstruction.sweepThreads = threads;
+  reconstruction.allocateModelPlanes();
+  decoded.renderModel(reconstruction.sparsenessPlane, reconstruction.depthPlane);
+  setReconstructParameters(reconstruction);
+  DitherGenerator generator;
+  reconstruction.solveConverged(generator);
+  return Status::success();
 }
 
 }  // namespace filamorph

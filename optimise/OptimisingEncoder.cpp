@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/StatusError.h"
@@ -156,10 +157,11 @@ SolvedModel Optimiser::solve(const ModelChoice& choice, const ToneEffort& effort
 // after each batch. Stops at the file's contour limit, when the candidates
 // run out, or when a batch saves less than stopMultiplier per bit.
 void Optimiser::rankPath(double stopMultiplier) {
-  std::vector<int32_t> candidates;
+  // Each candidate with the number of points its chain carries.
+  std::vector<std::pair<int32_t, int32_t>> candidates;
   for (std::size_t i = 0; i < analysed_.contours.size(); ++i) {
-    if (codedPointCount(analysed_.contours[i], analysed_.rows, analysed_.cols) >= 2)
-      candidates.push_back(static_cast<int32_t>(i));
+    const int32_t points = codedPointCount(analysed_.contours[i], analysed_.rows, analysed_.cols);
+    if (points >= 2) candidates.emplace_back(static_cast<int32_t>(i), points);
   }
   const auto limit =
       static_cast<std::size_t>(std::min<int64_t>(codedfile::kMaxContours, static_cast<int64_t>(candidates.size())));
@@ -172,12 +174,12 @@ void Optimiser::rankPath(double stopMultiplier) {
       double gainPerBit;
       int32_t index;
       double missed;
+      int32_t points;
     };
     std::vector<Score> scores;
-    for (const int32_t index : candidates) {
+    for (const auto& [index, points] : candidates) {
       if (taken[static_cast<std::size_t>(index)] != 0) continue;
       const Contour& contour = analysed_.contours[static_cast<std::size_t>(index)];
-      const int32_t points = codedPointCount(contour, analysed_.rows, analysed_.cols);
       double missed = 0.0;
       for (int32_t j = 0; j < points; ++j) {
         const ContourPoint& point = contour.points[static_cast<std::size_t>(j)];
@@ -193,7 +195,7 @@ void Optimiser::rankPath(double stopMultiplier) {
         }
       }
       const double bits = sizeBits_ + 3.0 + 2.0 * points + attributeBits(points, 4) + kContourSlotBits;
-      scores.push_back({missed / bits, index, missed});
+      scores.push_back({missed / bits, index, missed, points});
     }
     const std::size_t batch =
         std::min({limit - path_.size(), std::max<std::size_t>(kFirstBatch, path_.size()), scores.size()});
@@ -210,8 +212,7 @@ void Optimiser::rankPath(double stopMultiplier) {
       PathContour entry;
       entry.index = index;
       entry.missed = scores[i].missed;
-      entry.points =
-          codedPointCount(analysed_.contours[static_cast<std::size_t>(index)], analysed_.rows, analysed_.cols);
+      entry.points = scores[i].points;
       entry.chainBits = sizeBits_ + 3.0 + 2.0 * entry.points;
       batchBits += entry.chainBits + attributeBits(entry.points, 1);
       joined.push_back(entry);
@@ -248,7 +249,7 @@ void Optimiser::rankPath(double stopMultiplier) {
 }
 
 uint64_t Optimiser::bytesOf(const ModelChoice& choice) const {
-  std::unique_ptr<ContourCoder> model = decodedModel(analysed_, choice);
+  std::unique_ptr<ContourCoder> model = codedModel(analysed_, choice);
   std::vector<uint8_t> bytes;
   throwIfFailed(writeCodedBytes(*model, bytes));
   return bytes.size();
@@ -324,17 +325,8 @@ void Optimiser::measureFile(ContourCoder& model) {
   std::vector<uint8_t> bytes;
   throwIfFailed(writeCodedBytes(model, bytes));
   ContourCoder decoded;
-  throwIfFailed(readCodedBytes(bytes, decoded));
-  decoded.computeNormals();
   Reconstructor reconstruction;
-  reconstruction.width = reconstruction.cols = decoded.width;
-  reconstruction.height = reconstruction.rows = decoded.height;
-  reconstruction.allocateModelPlanes();
-  decoded.renderModel(reconstruction.sparsenessPlane, reconstruction.depthPlane);
-  setReconstructParameters(reconstruction);
-  reconstruction.sweepThreads = settings_.threads;
-  DitherGenerator generator;
-  reconstruction.solveConverged(generator);
+  throwIfFailed(decodeConverged(bytes, settings_.threads, decoded, reconstruction));
   double squaredError = 0.0;
   for (int32_t row = 0; row < grid_.rows; ++row) {
     for (int32_t col = 0; col < grid_.cols; ++col) {

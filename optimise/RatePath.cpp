@@ -113,8 +113,8 @@ ModelChoice RatePath::fillBudget(ModelChoice choice, uint64_t bytes, const Bytes
         contours_.begin());
   };
   std::vector<uint8_t> tried(contours_.size() * std::size(kWeightSteps), 0);
+  uint64_t size = bytesOf(choice);
   for (int32_t move = 0; move < kMostBudgetMoves; ++move) {
-    const uint64_t size = bytesOf(choice);
     double bestGain = 0.0;
     ModelChoice bestChoice;
     std::size_t bestTry = 0;
@@ -156,7 +156,10 @@ ModelChoice RatePath::fillBudget(ModelChoice choice, uint64_t bytes, const Bytes
     if (bestGain <= 0.0) break;
     tried[bestTry] = 1;
     const uint64_t moved = bytesOf(bestChoice);
-    if (moved <= bytes && moved >= size) choice = std::move(bestChoice);
+    if (moved <= bytes && moved >= size) {
+      choice = std::move(bestChoice);
+      size = moved;
+    }
   }
   return choice;
 }
