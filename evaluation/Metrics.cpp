@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "image/PeakSignal.h"
+
 namespace filamorph::evaluation {
 namespace {
 
@@ -41,16 +43,7 @@ struct WindowSums {
 
 double psnr(const Plane<uint8_t>& reference, const Plane<uint8_t>& test) {
   requireSameSize(reference, test);
-  const uint8_t* a = reference.data();
-  const uint8_t* b = test.data();
-  uint64_t squaredSum = 0;
-  for (std::size_t i = 0, n = reference.size(); i < n; ++i) {
-    const int difference = static_cast<int>(a[i]) - static_cast<int>(b[i]);
-    squaredSum += static_cast<uint64_t>(difference * difference);
-  }
-  if (squaredSum == 0) return std::numeric_limits<double>::infinity();
-  const double mse = static_cast<double>(squaredSum) / static_cast<double>(reference.size());
-  return 10.0 * std::log10(255.0 * 255.0 / mse);
+  return psnrOfSquaredError(static_cast<double>(squaredError(reference, test)), static_cast<double>(reference.size()));
 }
 
 double ssim(const Plane<uint8_t>& reference, const Plane<uint8_t>& test) {

@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "codecfile/CodedBytes.h"
 #include "codecfile/CodedContourPlan.h"
 #include "codecfile/CodedFileFormat.h"
+#include "image/PeakSignal.h"
 #include "optimise/CodedModel.h"
 #include "optimise/RatePath.h"
 #include "optimise/StepError.h"
@@ -56,11 +56,6 @@ constexpr int32_t kRateBisections = 48;
 constexpr int32_t kPsnrTrials = 5;
 // A PSNR target met by less than this needs no further trial.
 constexpr double kPsnrSlack = 0.25;
-
-double psnrOf(double squaredError, int64_t pixels) {
-  const double mse = squaredError / static_cast<double>(pixels);
-  return mse > 0.0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : std::numeric_limits<double>::infinity();
-}
 
 // One model and the tones solved for it.
 struct SolvedModel {
@@ -327,13 +322,6 @@ void Optimiser::measureFile(ContourCoder& model) {
   ContourCoder decoded;
   Reconstructor reconstruction;
   throwIfFailed(decodeConverged(bytes, settings_.threads, decoded, reconstruction));
-  double squaredError = 0.0;
-  for (int32_t row = 0; row < grid_.rows; ++row) {
-    for (int32_t col = 0; col < grid_.cols; ++col) {
-      const double miss = static_cast<double>(reconstruction.grayPlane[row][col]) - original_[row][col];
-      squaredError += miss * miss;
-    }
-  }
   report_.contours = static_cast<int32_t>(decoded.contours.size());
   report_.points = 0;
   report_.sharedTriples = 0;
@@ -344,7 +332,8 @@ void Optimiser::measureFile(ContourCoder& model) {
   }
   report_.bytes = bytes.size();
   report_.bitsPerPixel = 8.0 * static_cast<double>(bytes.size()) / static_cast<double>(pixels_);
-  report_.expectedPsnr = psnrOf(squaredError, pixels_);
+  report_.expectedPsnr = psnrOfSquaredError(static_cast<double>(squaredError(reconstruction.grayPlane, original_)),
+                                            static_cast<double>(pixels_));
 }
 
 // The chosen model with its tones solved and rounded, measured.
@@ -359,7 +348,7 @@ SolvedModel Optimiser::finish(const ModelChoice& choice) {
 // first chosen on the path's estimate, then corrected on measured files by
 // the secant through the logarithm of the multiplier.
 SolvedModel Optimiser::finishForPsnr(double psnr, ModelChoice& choice, double& multiplier) {
-  const double errorAllowed = static_cast<double>(pixels_) * 255.0 * 255.0 / std::pow(10.0, psnr / 10.0);
+  const double errorAllowed = squaredErrorOfPsnr(psnr, static_cast<double>(pixels_));
   double low = std::log(kLowestMultiplier);
   double high = std::log(kHighestMultiplier);
   for (int32_t i = 0; i < kRateBisections; ++i) {
